@@ -1,0 +1,103 @@
+// pickone: shows a title and options as a menu, lets the user move the
+// highlight with the arrow keys and prints the option chosen with Enter.
+
+#include <curses.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "pickone.h"
+
+namespace {
+
+// Keys as the loop sees them: keypad translation stays off, so an arrow key
+// arrives as ESC, '[' (or 'O' in application mode) and a final letter.
+constexpr signed char kEscape = 27;
+constexpr signed char kEnter = '\n';  // curses turns the terminal's CR into LF
+constexpr signed char kUp = 'A';
+constexpr signed char kDown = 'B';
+
+constexpr const char* kCursorHome = "\033[H";
+
+constexpr int kNothingToDo = -1;  // exit status 255
+constexpr int kNoChoice = 1;
+
+void enterCurses() {
+    initscr();
+    cbreak();
+    noecho();
+    curs_set(0);
+}
+
+// The last frame's cursor-home sequence is still in the stream's buffer; it
+// must reach the menu's screen, not the one endwin() brings back.
+void leaveCurses() {
+    std::fflush(stdout);
+    endwin();
+}
+
+// Reads one key; false when curses reports that input has ended or failed.
+bool readKey(int& key) {
+    key = wgetch(stdscr);
+    return key != ERR;
+}
+
+void drawFrame(const std::string& title,
+               const std::vector<std::string>& options, int selected) {
+    if (!title.empty()) {
+        std::cout << title << std::endl;
+    }
+    printOptions(options, selected);
+    std::printf("%s", kCursorHome);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Without a title and at least one option there is nothing to choose.
+    if (argc < 3) {
+        std::cout << "Nothing to do" << std::endl;
+        return kNothingToDo;
+    }
+
+    const std::vector<std::string> options(argv + 2, argv + argc);
+    const int count = static_cast<int>(options.size());
+    int selected = 0;
+
+    enterCurses();
+
+    signed char last = 0;
+    do {
+        // Let curses do its own pending update first (the first one, and the
+        // one after a resize, clear the screen) so that it cannot wipe the
+        // frame drawn next.
+        refresh();
+        drawFrame(argv[1], options, selected);
+
+        int key = 0;
+        bool ok = readKey(key);
+        last = static_cast<signed char>(key);
+        if (ok && last == kEscape) {
+            ok = readKey(key) && readKey(key);  // the second byte is not looked at
+            last = static_cast<signed char>(key);
+            if (last == kUp) {
+                --selected;
+            } else if (last == kDown) {
+                ++selected;
+            }
+            refresh();
+        }
+        if (!ok) {
+            leaveCurses();
+            std::cerr << "pickone: input ended before a choice was made" << std::endl;
+            return kNoChoice;
+        }
+        selected = wrap(selected, 0, count);
+    } while (last != kEnter);
+
+    leaveCurses();
+    std::cout << options.at(static_cast<std::size_t>(selected)) << std::endl;
+    return 0;
+}

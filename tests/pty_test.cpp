@@ -1,0 +1,157 @@
+// The built program on a real pseudo-terminal: the command line, the bytes
+// of each frame in order, the keys, and how each run ends.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pty_session.h"
+
+namespace {
+
+const std::string kBinary = PICKONE_BINARY;
+const std::vector<std::string> kFruit = {kBinary, "Fruit", "apple", "banana", "cherry"};
+
+const std::string kHome = "\033[H";
+const std::string kUp = "\033[A", kDown = "\033[B";
+const std::string kEnter = "\r";  // what the Enter key sends
+
+// The option lines of one frame, as the terminal receives them.
+std::string optionLines(const std::vector<std::string>& options, int selected) {
+    std::string bytes;
+    for (int i = 0; i < static_cast<int>(options.size()); ++i) {
+        bytes += i == selected ? "\r\033[1;34m\xE2\x9D\xAF " : "\r\033[0m  ";
+        bytes += options[static_cast<std::size_t>(i)] + "\033[0m\n";
+    }
+    return bytes;
+}
+
+std::size_t count(const std::string& haystack, const std::string& needle) {
+    std::size_t n = 0;
+    for (auto at = haystack.find(needle); at != std::string::npos;
+         at = haystack.find(needle, at + needle.size())) {
+        ++n;
+    }
+    return n;
+}
+
+TEST(CommandLine, NothingToChooseWritesOnlyTheMessage) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{kBinary}, std::vector<std::string>{kBinary, "Fruit"}}) {
+        SCOPED_TRACE(args.size() == 1 ? "no arguments" : "a title alone");
+        pty::Session run(args);
+        const pty::Ending end = run.finish();
+        // No control sequence at all: curses mode was never entered.
+        EXPECT_EQ(run.output(), "Nothing to do\r\n") << run.describe();
+        EXPECT_TRUE(end.exited && end.status == 255) << run.describe();
+    }
+}
+
+TEST(Frames, FruitDownEnterWritesFramesThenResultInOrder) {
+    pty::Session run(kFruit);
+    const std::vector<std::string> fruit = {"apple", "banana", "cherry"};
+    const std::string first = "Fruit\n" + optionLines(fruit, 0);
+    ASSERT_TRUE(run.waitFor(first)) << run.describe();
+    run.type(kDown + kEnter);
+    const pty::Ending end = run.finish();
+    ASSERT_TRUE(end.exited && end.status == 0) << run.describe();
+
+    const std::string& out = run.output();
+    const std::size_t firstAt = out.find(first);
+    // The first frame's cursor home leaves with the second frame's title
+    // line, and the second frame's with the flush before curses ends.
+    const std::string second = kHome + "Fruit\n" + optionLines(fruit, 1) + kHome;
+    const std::size_t secondAt = out.find(second, firstAt + first.size());
+    ASSERT_NE(secondAt, std::string::npos) << run.describe();
+    EXPECT_EQ(secondAt, firstAt + first.size()) << "bytes between frames\n" << run.describe();
+
+    // Curses' start-up clear comes before the first frame, never after it.
+    EXPECT_EQ(out.find("\033[2J", firstAt), std::string::npos) << run.describe();
+    // Curses restores the user's screen after the last cursor home, and the
+    // result line comes last of all, in the terminal's normal modes.
+    const std::size_t restoreAt = out.find("\033[?1049l", secondAt);
+    EXPECT_NE(restoreAt, std::string::npos) << run.describe();
+    const std::string result = "banana\r\n";
+    ASSERT_GE(out.size(), result.size());
+    EXPECT_EQ(out.substr(out.size() - result.size()), result) << run.describe();
+    EXPECT_EQ(count(out, kHome + "Fruit\n"), 1U) << run.describe();
+}
+
+struct KeyCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::string keys;  // typed at once once the first frame shows
+    std::string choice;
+    std::size_t frames;  // frames drawn in all, the first one included
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class Keys : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(Keys, GiveTheExpectedChoice) {
+    const KeyCase& c = GetParam();
+    std::vector<std::string> args = {kBinary, "Pick"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    pty::Session run(args);
+    ASSERT_TRUE(run.waitFor(optionLines(c.options, 0))) << run.describe();
+    run.type(c.keys);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(end.exited && end.status == 0) << run.describe();
+    const std::string& out = run.output();
+    const std::string result = c.choice + "\r\n";
+    ASSERT_GE(out.size(), result.size()) << run.describe();
+    EXPECT_EQ(out.substr(out.size() - result.size()), result) << run.describe();
+    EXPECT_EQ(count(out, "Pick\n"), c.frames) << run.describe();
+}
+
+const std::vector<std::string> kThree = {"apple", "banana", "cherry"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Keys,
+    testing::Values(
+        KeyCase{"enterAtOnce", kThree, kEnter, "apple", 1},
+        KeyCase{"upFromFirstWrapsToLast", kThree, kUp + kEnter, "cherry", 2},
+        KeyCase{"downFromLastWrapsToFirst", kThree, kDown + kDown + kDown + kEnter, "apple", 4},
+        KeyCase{"downThenUp", kThree, kDown + kDown + kUp + kEnter, "banana", 4},
+        KeyCase{"applicationModeArrows", kThree, "\033OB\033OB\033OA" + kEnter, "banana", 4},
+        // The byte after ESC is never looked at; a line feed third ends the loop.
+        KeyCase{"escapeAnyByteEnter", kThree, kDown + "\033x" + kEnter, "banana", 2},
+        KeyCase{"escapeAnyByteOther", kThree, "\033xq" + kDown + kEnter, "banana", 3},
+        // 0xFF is a key like any other, not the end of input.
+        KeyCase{"byteFFRedraws", kThree, "\xff" + kDown + kEnter, "banana", 3},
+        KeyCase{"lettersRedrawOnly", kThree, "jk" + kEnter, "apple", 3},
+        // Page Up's fourth byte is read on a pass of its own.
+        KeyCase{"pageUpMovesNothing", kThree, "\033[5~" + kEnter, "apple", 3},
+        KeyCase{"oneOptionNeverMoves", {"only"}, kUp + kDown + kDown + kEnter, "only", 4},
+        KeyCase{"duplicatesBothListed", {"same", "same"}, kDown + kEnter, "same", 2},
+        KeyCase{"spacesStayInOneOption", {"a b", " c "}, kDown + kEnter, " c ", 2}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+
+TEST(Frames, EmptyTitleDrawsNoTitleLine) {
+    pty::Session run({kBinary, "", "apple", "banana"});
+    const std::string first = optionLines({"apple", "banana"}, 0);
+    ASSERT_TRUE(run.waitFor(first)) << run.describe();
+    run.type(kDown + kEnter);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(end.exited && end.status == 0) << run.describe();
+    EXPECT_NE(run.output().find(first + kHome + optionLines({"apple", "banana"}, 1) + kHome),
+              std::string::npos)
+        << run.describe();
+}
+
+TEST(Input, EndOfInputEndsWithoutChoice) {
+    pty::Options options;
+    options.stdinFromDevNull = true;
+    pty::Session run(kFruit, options);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(end.exited && end.status == 1) << run.describe();
+    // One pass drawn, no result line, and one line of explanation.
+    EXPECT_EQ(count(run.output(), "Fruit\n"), 1U) << run.describe();
+    EXPECT_EQ(run.output().find("apple\r\n"), std::string::npos) << run.describe();
+    EXPECT_EQ(count(run.errors(), "\n"), 1U) << run.describe();
+    EXPECT_NE(run.errors().find("input ended"), std::string::npos) << run.describe();
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// What a person sees in a real terminal emulator (tmux) while using the menu:
+// the menu from the very start, the marked line moving, and the user's own
+// screen intact afterwards, with the choice right below the command.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tmux_session.h"
+
+namespace {
+
+const std::string kCommand = std::string(PICKONE_BINARY) + " Fruit apple banana cherry";
+
+tmux::Screen menu(int selected) {
+    tmux::Screen rows = {"Fruit"};
+    const char* fruit[] = {"apple", "banana", "cherry"};
+    for (int i = 0; i < 3; ++i) {
+        rows.push_back((i == selected ? "\u276F " : "  ") + std::string(fruit[i]));
+    }
+    return rows;
+}
+
+bool is(const tmux::Screen& screen, const tmux::Screen& expected) { return screen == expected; }
+
+TEST(Screen, MenuShowsAtOnceMovesAndLeavesTheShellIntact) {
+    tmux::Session term;
+    term.sendLiteral("echo before-one; echo before-two");
+    term.send({"Enter"});
+    ASSERT_TRUE(term.waitForRow("before-two")) << tmux::show(term.screen());
+
+    term.sendLiteral(kCommand);
+    term.send({"Enter"});
+    // Before any key: the whole menu, the first option marked, nothing else.
+    EXPECT_TRUE(term.waitUntil([](const tmux::Screen& s) { return is(s, menu(0)); }))
+        << tmux::show(term.screen());
+
+    term.send({"Down"});
+    EXPECT_TRUE(term.waitUntil([](const tmux::Screen& s) { return is(s, menu(1)); }))
+        << tmux::show(term.screen());
+
+    // A resize makes curses clear the screen; the menu must come straight back.
+    term.resize(60, 10);
+    EXPECT_TRUE(term.waitUntil([](const tmux::Screen& s) { return is(s, menu(1)); }))
+        << tmux::show(term.screen());
+
+    term.send({"Enter"});
+    const tmux::Screen after = {
+        "$ echo before-one; echo before-two", "before-one", "before-two",
+        "$ " + kCommand, "banana", "$"};
+    EXPECT_TRUE(term.waitUntil([&](const tmux::Screen& s) { return is(s, after); }))
+        << "expected:\n" << tmux::show(after) << "got:\n" << tmux::show(term.screen());
+}
+
+}  // namespace
