@@ -2,6 +2,8 @@
 // highlight with the arrow keys and prints the option chosen with Enter.
 
 #include <curses.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
@@ -23,6 +25,35 @@ constexpr const char* kCursorHome = "\033[H";
 
 constexpr int kNothingToDo = -1;  // exit status 255
 constexpr int kNoChoice = 1;
+
+// With standard output redirected (`choice=$(pickone ...)`), the menu runs on
+// the controlling terminal and standard output is kept for the choice alone.
+// Returns a descriptor holding the original standard output, or -1 when
+// everything stays where it was.
+int moveMenuToTerminal() {
+    if (isatty(STDOUT_FILENO)) {
+        return -1;
+    }
+    const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (tty < 0) {
+        return -1;  // no controlling terminal: the menu goes where it can
+    }
+    const int saved = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (saved >= 0) {
+        dup2(tty, STDIN_FILENO);
+        dup2(tty, STDOUT_FILENO);
+    }
+    close(tty);
+    return saved;
+}
+
+// Called once curses mode has ended and the stream's buffer is empty.
+void restoreOutput(int saved) {
+    if (saved >= 0) {
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
+}
 
 void enterCurses() {
     initscr();
@@ -66,6 +97,7 @@ int main(int argc, char* argv[]) {
     const int count = static_cast<int>(options.size());
     int selected = 0;
 
+    const int savedOutput = moveMenuToTerminal();
     enterCurses();
 
     signed char last = 0;
@@ -91,6 +123,7 @@ int main(int argc, char* argv[]) {
         }
         if (!ok) {
             leaveCurses();
+            restoreOutput(savedOutput);
             std::cerr << "pickone: input ended before a choice was made" << std::endl;
             return kNoChoice;
         }
@@ -98,6 +131,7 @@ int main(int argc, char* argv[]) {
     } while (last != kEnter);
 
     leaveCurses();
+    restoreOutput(savedOutput);
     std::cout << options.at(static_cast<std::size_t>(selected)) << std::endl;
     return 0;
 }

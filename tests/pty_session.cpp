@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -56,6 +57,12 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
             unsetenv("TERM");
         } else {
             setenv("TERM", options.term.c_str(), 1);
+        }
+        if (!options.controllingTerminal) {
+            // Giving up the terminal hangs up its foreground group: this one.
+            std::signal(SIGHUP, SIG_IGN);
+            ioctl(STDIN_FILENO, TIOCNOTTY);
+            std::signal(SIGHUP, SIG_DFL);
         }
         if (options.stdinFromDevNull) {
             const int null = open("/dev/null", O_RDONLY);
@@ -134,15 +141,16 @@ bool Session::pump(std::chrono::milliseconds wait) {
     return true;
 }
 
-bool Session::waitFor(std::string_view text, std::size_t from,
+bool Session::waitFor(std::string_view text, Stream stream,
                       std::chrono::milliseconds deadline) {
+    const std::string& seen = stream == Stream::terminal ? output_ : piped_;
     const auto end = Clock::now() + deadline;
     for (;;) {
-        if (output_.size() > from && output_.find(text, from) != std::string::npos) {
+        if (seen.find(text) != std::string::npos) {
             return true;
         }
         if (Clock::now() >= end || !pump(20ms)) {
-            return output_.find(text, from) != std::string::npos;
+            return seen.find(text) != std::string::npos;
         }
     }
 }

@@ -21,6 +21,9 @@ struct Options {
     std::string term = "xterm";  // fixes what curses writes around our bytes
     bool stdinFromDevNull = false;
     bool stdoutToPipe = false;  // the terminal stays the controlling one
+    // false: the terminal stays on stdin and stderr but is no longer the
+    // program's controlling terminal, so /dev/tty cannot be opened.
+    bool controllingTerminal = true;
     unsigned short rows = 24, columns = 80;
 };
 
@@ -38,8 +41,9 @@ class Session {
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Reads until `text` has arrived since `from`; false at the deadline.
-    bool waitFor(std::string_view text, std::size_t from = 0,
+    enum class Stream { terminal, stdoutPipe };
+    // Reads until `text` has arrived on `stream`; false at the deadline.
+    bool waitFor(std::string_view text, Stream stream = Stream::terminal,
                  std::chrono::milliseconds deadline = kDeadline);
     void type(std::string_view keys);
     // Reads everything left, until the terminal is closed by the program

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -155,3 +156,95 @@ TEST(Input, EndOfInputEndsWithoutChoice) {
 }
 
 }  // namespace
+
+// Standard output redirected, as in `choice=$(pickone ...)`: the menu runs on
+// the controlling terminal and standard output receives the choice alone.
+namespace redirected {
+
+const std::vector<std::string> kFruitOptions = {"apple", "banana", "cherry"};
+
+pty::Options pipedStdout() {
+    pty::Options options;
+    options.stdoutToPipe = true;
+    return options;
+}
+
+TEST(Redirected, MenuOnTerminalChoiceOnStdout) {
+    pty::Session run(kFruit, pipedStdout());
+    const std::string first = "Fruit\n" + optionLines(kFruitOptions, 0);
+    ASSERT_TRUE(run.waitFor(first)) << run.describe();
+    run.type(kDown + kEnter);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(end.exited && end.status == 0) << run.describe();
+    EXPECT_EQ(run.piped(), "banana\n") << run.describe();
+    // The frames, cursor homes included, went to the terminal in their order.
+    const std::string frames =
+        first + kHome + "Fruit\n" + optionLines(kFruitOptions, 1) + kHome;
+    EXPECT_NE(run.output().find(frames), std::string::npos) << run.describe();
+    EXPECT_EQ(run.output().find("banana\r\n"), std::string::npos) << run.describe();
+}
+
+struct Interruption {
+    const char* name;
+    void (*interrupt)(pty::Session&);
+    bool terminalLeft;  // false when the terminal itself went away
+};
+
+void PrintTo(const Interruption& c, std::ostream* os) { *os << c.name; }
+
+class Interrupted : public testing::TestWithParam<Interruption> {};
+
+TEST_P(Interrupted, LeavesStdoutEmptyAndTheTerminalRestored) {
+    pty::Session run(kFruit, pipedStdout());
+    ASSERT_TRUE(run.waitFor("Fruit\n" + optionLines(kFruitOptions, 0))) << run.describe();
+    run.type(kDown);  // a choice is under way but not made
+    ASSERT_TRUE(run.waitFor(optionLines(kFruitOptions, 1))) << run.describe();
+    const std::size_t before = run.output().size();
+    GetParam().interrupt(run);
+    const pty::Ending end = run.finish();
+    EXPECT_FALSE(end.timedOut) << run.describe();
+    EXPECT_FALSE(end.exited && end.status == 0) << run.describe();
+    EXPECT_EQ(run.piped(), "") << run.describe();
+    if (GetParam().terminalLeft) {
+        // The cursor shows again and the user's screen is back.
+        const std::string after = run.output().substr(before);
+        EXPECT_NE(after.find("\033[?25h"), std::string::npos) << run.describe();
+        EXPECT_NE(after.find("\033[?1049l"), std::string::npos) << run.describe();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Interrupted,
+    testing::Values(Interruption{"ctrlC", [](pty::Session& run) { run.type("\x03"); }, true},
+                    Interruption{"sigterm", [](pty::Session& run) { run.signal(SIGTERM); },
+                                 true},
+                    Interruption{"hangup", [](pty::Session& run) { run.closeTerminal(); },
+                                 false}),
+    [](const testing::TestParamInfo<Interruption>& info) { return info.param.name; });
+
+TEST(Redirected, NothingToDoStaysOnStdout) {
+    pty::Session run({kBinary, "Fruit"}, pipedStdout());
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(end.exited && end.status == 255) << run.describe();
+    EXPECT_EQ(run.piped(), "Nothing to do\n") << run.describe();
+    EXPECT_EQ(run.output(), "") << run.describe();
+}
+
+TEST(Redirected, WithoutControllingTerminalTheMenuGoesToStdout) {
+    pty::Options options = pipedStdout();
+    options.controllingTerminal = false;  // keys still come from the terminal on stdin
+    pty::Session run(kFruit, options);
+    const std::string first = "Fruit\n" + optionLines(kFruitOptions, 0);
+    ASSERT_TRUE(run.waitFor(first, pty::Session::Stream::stdoutPipe)) << run.describe();
+    run.type(kDown + kEnter);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(end.exited && end.status == 0) << run.describe();
+    const std::string tail = kHome + "Fruit\n" + optionLines(kFruitOptions, 1) + kHome;
+    EXPECT_NE(run.piped().find(first), std::string::npos) << run.describe();
+    EXPECT_NE(run.piped().find(tail), std::string::npos) << run.describe();
+    const std::string result = "banana\n";
+    ASSERT_GE(run.piped().size(), result.size()) << run.describe();
+    EXPECT_EQ(run.piped().substr(run.piped().size() - result.size()), result) << run.describe();
+}
+
+}  // namespace redirected

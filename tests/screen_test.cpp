@@ -52,4 +52,18 @@ TEST(Screen, MenuShowsAtOnceMovesAndLeavesTheShellIntact) {
         << "expected:\n" << tmux::show(after) << "got:\n" << tmux::show(term.screen());
 }
 
+// The script use: the menu on the terminal while the command substitution
+// captures only the choice.
+TEST(Screen, ExampleScriptGetsTheChoiceFromCommandSubstitution) {
+    tmux::Session term;
+    term.sendLiteral("PATH=" + std::string(PICKONE_BINARY_DIR) + ":$PATH " + PICKONE_EXAMPLE);
+    term.send({"Enter"});
+    const tmux::Screen menu = {"Which fruit?", "\u276F apple", "  banana", "  cherry"};
+    EXPECT_TRUE(term.waitUntil([&](const tmux::Screen& s) { return s == menu; }))
+        << tmux::show(term.screen());
+    term.send({"Down"});
+    term.send({"Enter"});
+    EXPECT_TRUE(term.waitForRow("You picked: banana")) << tmux::show(term.screen());
+}
+
 }  // namespace
