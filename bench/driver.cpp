@@ -30,6 +30,8 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <numeric>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -452,7 +454,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    int runs = 31;
+    int runs = 51;
     std::string pickone = PICKONE_BINARY, floor = FLOOR_BINARY, other, show;
     int showOptions = 20, showDowns = 0;
     for (int i = 1; i < argc; ++i) {
@@ -511,12 +513,16 @@ int main(int argc, char* argv[]) {
         for (std::size_t p = 0; p < present.size(); ++p) {
             runOnce(*present[p], scenario);  // warm-up, not counted
         }
-        // Each round starts with the next picker, so that each one follows each
-        // other equally often: which run came just before measurably changes
-        // the next one's time.
+        // Every picker runs once per round, in an order shuffled afresh each
+        // round (always the same shuffles): which run came just before
+        // measurably changes the next one's time, so no picker may always
+        // follow the same one.
+        std::vector<std::size_t> order(present.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::mt19937 shuffler(20);
         for (int r = 0; r < runs; ++r) {
-            for (std::size_t i = 0; i < present.size(); ++i) {
-                const std::size_t p = (i + static_cast<std::size_t>(r)) % present.size();
+            std::shuffle(order.begin(), order.end(), shuffler);
+            for (const std::size_t p : order) {
                 results[p].push_back(runOnce(*present[p], scenario));
             }
         }
