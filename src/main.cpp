@@ -104,8 +104,11 @@ int main(int argc, char* argv[]) {
     do {
         // Let curses do its own pending update first (the first one, and the
         // one after a resize, clear the screen) so that it cannot wipe the
-        // frame drawn next.
-        refresh();
+        // frame drawn next. Such an update is pending exactly when the
+        // standard screen is touched, which is the key read's own test.
+        if (is_wintouched(stdscr)) {
+            refresh();
+        }
         drawFrame(argv[1], options, selected);
 
         int key = 0;
