@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,7 +12,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace pty {
 
@@ -37,6 +41,67 @@ bool drain(int fd, std::string& into) {
 
 void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+// A pipe already holding `bytes`, its writing end closed.
+int pipeHolding(const std::string& bytes) {
+    int in[2] = {-1, -1};
+    if (pipe(in) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    if (bytes.size() > static_cast<std::size_t>(fcntl(in[1], F_GETPIPE_SZ)) ||
+        write(in[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        throw std::runtime_error("input does not fit in a pipe");
+    }
+    close(in[1]);
+    return in[0];
+}
+
+// The stand-in shell of Options::jobControl, in the forked child; never returns.
+[[noreturn]] void runAsJob(char* const argv[]) {
+    const int tty = open("/dev/tty", O_RDWR);
+    std::signal(SIGTTOU, SIG_IGN);  // giving the terminal away from the background
+    const pid_t job = fork();
+    if (job == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(tty, getpid());
+        close(tty);
+        std::signal(SIGTTOU, SIG_DFL);
+        execv(argv[0], argv);
+        std::perror("execv");
+        _exit(127);
+    }
+    setpgid(job, job);
+    tcsetpgrp(tty, job);
+    for (;;) {
+        int raw = 0;
+        if (waitpid(job, &raw, WUNTRACED) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            _exit(127);
+        }
+        if (WIFSTOPPED(raw)) {
+            raise(SIGSTOP);
+            tcsetpgrp(tty, job);
+            kill(-job, SIGCONT);
+        } else if (WIFEXITED(raw)) {
+            _exit(WEXITSTATUS(raw));
+        } else if (WIFSIGNALED(raw)) {
+            std::signal(WTERMSIG(raw), SIG_DFL);
+            raise(WTERMSIG(raw));
+            _exit(128 + WTERMSIG(raw));
+        }
+    }
+}
+
+// The one-letter state in /proc/PID/stat ('S' sleeping, 'R' running, ...).
+char processState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');  // the name may hold spaces and parentheses
+    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
 }  // namespace
 
 Session::Session(const std::vector<std::string>& args, const Options& options) {
@@ -44,6 +109,7 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
     if ((options.stdoutToPipe && pipe(out) != 0) || pipe(err) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    const int in = options.input ? pipeHolding(*options.input) : -1;
     winsize size{};
     size.ws_row = options.rows;
     size.ws_col = options.columns;
@@ -62,6 +128,13 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
             dup2(null, STDIN_FILENO);
             close(null);
         }
+        if (in >= 0) {
+            dup2(in, STDIN_FILENO);
+            close(in);
+        }
+        if (options.ignoreHangup) {
+            std::signal(SIGHUP, SIG_IGN);
+        }
         if (options.stdoutToPipe) {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
@@ -75,9 +148,15 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
             argv.push_back(const_cast<char*>(arg.c_str()));
         }
         argv.push_back(nullptr);
+        if (options.jobControl) {
+            runAsJob(argv.data());
+        }
         execv(argv[0], argv.data());
         std::perror("execv");
         _exit(127);
+    }
+    if (in >= 0) {
+        close(in);
     }
     if (options.stdoutToPipe) {
         close(out[1]);
@@ -171,7 +250,7 @@ Ending Session::finish(std::chrono::milliseconds deadline) {
     while (Clock::now() < end) {
         const bool open = pump(20ms);
         if (!reaped) {
-            reaped = waitpid(pid_, &raw, WNOHANG) == pid_;
+            reaped = wait4(pid_, &raw, WNOHANG, &usage_) == pid_;
         }
         if (reaped && !open) {
             break;
@@ -185,7 +264,7 @@ Ending Session::finish(std::chrono::milliseconds deadline) {
     if (!reaped) {
         ending_.timedOut = true;
         kill(pid_, SIGKILL);
-        waitpid(pid_, &raw, 0);
+        wait4(pid_, &raw, 0, &usage_);
     }
     ended_ = true;
     if (WIFEXITED(raw)) {
@@ -203,6 +282,69 @@ void Session::closeTerminal() {
     close(master_);
     master_ = -1;
     masterOpen_ = false;
+}
+
+bool Session::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+    const auto end = Clock::now() + deadline;
+    while (!done()) {
+        if (Clock::now() >= end) {
+            return false;
+        }
+        if (!pump(5ms)) {
+            std::this_thread::sleep_for(5ms);  // nothing left to read; only poll
+        }
+    }
+    return true;
+}
+
+bool Session::waitStopped(std::chrono::milliseconds deadline) {
+    bool stopped = false;
+    waitUntil(
+        [&] {
+            siginfo_t info{};
+            // WNOWAIT leaves an ending for finish() to collect.
+            if (waitid(P_PID, static_cast<id_t>(pid_), &info,
+                       WSTOPPED | WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                info.si_pid != pid_) {
+                return false;
+            }
+            stopped = info.si_code == CLD_STOPPED;
+            return true;
+        },
+        deadline);
+    return stopped;
+}
+
+bool Session::waitForRead(std::chrono::milliseconds deadline) {
+    return waitUntil(
+        [&] {
+            // The terminal's side of the pair counts the bytes not read yet;
+            // opened only for that, since holding it would keep the terminal
+            // alive after the program ends.
+            const int slave = open(ptsname(master_), O_RDWR | O_NOCTTY);
+            int pending = -1;
+            if (slave >= 0) {
+                ioctl(slave, FIONREAD, &pending);
+                close(slave);
+            }
+            return pending == 0 && processState(pid_) == 'S';
+        },
+        deadline);
+}
+
+termios Session::modes() const {
+    termios modes{};
+    if (tcgetattr(master_, &modes) != 0) {
+        throw std::runtime_error(std::string("tcgetattr: ") + std::strerror(errno));
+    }
+    return modes;
+}
+
+void Session::resize(unsigned short rows, unsigned short columns) {
+    winsize size{};
+    size.ws_row = rows;
+    size.ws_col = columns;
+    ioctl(master_, TIOCSWINSZ, &size);
 }
 
 std::string Session::describe() const {
@@ -247,6 +389,34 @@ std::string describe(const Ending& ending) {
         return "exited with status " + std::to_string(ending.status);
     }
     return "killed by signal " + std::to_string(ending.signal);
+}
+
+termios freshModes() {
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        throw std::runtime_error("openpty failed");
+    }
+    termios modes{};
+    tcgetattr(master, &modes);
+    close(slave);
+    close(master);
+    return modes;
+}
+
+bool sameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+std::string describe(const termios& modes) {
+    char text[128];
+    std::snprintf(text, sizeof text, "iflag %#o oflag %#o cflag %#o lflag %#o cc", modes.c_iflag,
+                  modes.c_oflag, modes.c_cflag, modes.c_lflag);
+    std::string all = text;
+    for (const cc_t c : modes.c_cc) {
+        all += ' ' + std::to_string(c);
+    }
+    return all;
 }
 
 }  // namespace pty

@@ -3,9 +3,13 @@
 // the terminal received and how the program ended.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +26,16 @@ struct Options {
     bool stdinFromDevNull = false;
     bool stdoutToPipe = false;  // the terminal stays the controlling one
     unsigned short rows = 24, columns = 80;
+    // Standard input from a pipe that holds these bytes and is then closed,
+    // as a script would feed it; the terminal stays on stdout.
+    std::optional<std::string> input;
+    bool ignoreHangup = false;  // as under nohup
+    // Runs the program as a job of a stand-in shell, so that the terminal's
+    // stop key can stop it (the kernel ignores it in an orphaned process
+    // group). The shell stops itself while the job is stopped, so pid() is
+    // seen stopped, and continuing pid() puts the job back in the foreground
+    // and continues it, as `fg` does; the shell ends as the job ended.
+    bool jobControl = false;
 };
 
 struct Ending {
@@ -48,6 +62,23 @@ class Session {
     void signal(int number);
     void closeTerminal();
 
+    // Polls `done` while collecting output; false at the deadline.
+    bool waitUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds deadline = kDeadline);
+    // Waits until pid() is stopped; false at the deadline or once it ended.
+    bool waitStopped(std::chrono::milliseconds deadline = kDeadline);
+    // Waits until the program has read every byte typed so far and sleeps,
+    // which for a program that only blocks in its key read means it waits
+    // for the next key.
+    bool waitForRead(std::chrono::milliseconds deadline = kDeadline);
+    // The terminal's modes as they are now (the master side reports the
+    // terminal's own).
+    termios modes() const;
+    // Sets the terminal's size; the kernel sends SIGWINCH to its foreground.
+    void resize(unsigned short rows, unsigned short columns);
+    // Peak resident memory of the ended program, in KiB.
+    long peakMemoryKiB() const { return usage_.ru_maxrss; }
+
     pid_t pid() const { return pid_; }
     int master() const { return master_; }
     const std::string& output() const { return output_; }    // what the terminal got
@@ -65,10 +96,17 @@ class Session {
     std::string output_, piped_, errors_;
     Ending ending_;
     bool ended_ = false;
+    rusage usage_{};
 };
 
 // Shows control bytes and bytes outside ASCII as escapes.
 std::string escape(std::string_view bytes);
 std::string describe(const Ending& ending);
+
+// The modes every new pseudo-terminal starts with, as a Session's does.
+termios freshModes();
+// The input, output, control and local flags and the control characters.
+bool sameModes(const termios& a, const termios& b);
+std::string describe(const termios& modes);
 
 }  // namespace pty
