@@ -49,8 +49,8 @@ struct EndingCase {
     const char* name;
     Way way;
     std::string term;
-    int status;      // the exit status expected; -1: killed by SIGHUP
-    bool terminal;   // the terminal is still there to inspect afterwards
+    int status;     // the exit status expected; -1: killed by SIGHUP
+    bool terminal;  // the terminal is still there to inspect afterwards
 };
 
 void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
@@ -103,17 +103,17 @@ TEST_P(Endings, LeaveTheTerminalAsItWas) {
     const auto show = terminfo::capability(c.term, "cnorm");
     ASSERT_TRUE(hide && show) << c.term;
     ASSERT_NE(out.find(*hide), std::string::npos) << run.describe();
-    EXPECT_NE(after(out, *hide).find(*show), std::string::npos)
-        << "the cursor is left hidden\n" << run.describe();
+    EXPECT_NE(after(out, *hide).find(*show), std::string::npos) << "the cursor is left hidden\n"
+                                                                << run.describe();
     if (const auto enterAlternate = terminfo::capability(c.term, "smcup")) {
         const auto leaveAlternate = terminfo::capability(c.term, "rmcup");
         ASSERT_TRUE(leaveAlternate);
         ASSERT_NE(out.find(*enterAlternate), std::string::npos) << run.describe();
         EXPECT_NE(after(out, *enterAlternate).find(*leaveAlternate), std::string::npos)
-            << "the alternate screen is not left\n" << run.describe();
+            << "the alternate screen is not left\n"
+            << run.describe();
     }
-    EXPECT_EQ(resultLine(out, c.term), c.way == Way::enter ? "banana\r\n" : "")
-        << run.describe();
+    EXPECT_EQ(resultLine(out, c.term), c.way == Way::enter ? "banana\r\n" : "") << run.describe();
     if (c.way == Way::noInput || c.way == Way::inputEnds) {
         EXPECT_EQ(run.errors(), "pickone: input ended before a choice was made\n")
             << run.describe();
@@ -152,13 +152,16 @@ TEST(Suspend, StopsInNormalModesAndResumesInMenuMode) {
         << "before:  " << pty::describe(before) << "\nstopped: " << pty::describe(stopped);
     const std::string atStop = run.output();
     EXPECT_NE(after(atStop, "\033[?25l").find("\033[?25h"), std::string::npos)
-        << "the cursor is hidden while stopped\n" << run.describe();
+        << "the cursor is hidden while stopped\n"
+        << run.describe();
     EXPECT_NE(after(atStop, "\033[?1049h").find("\033[?1049l"), std::string::npos)
-        << "the alternate screen stays while stopped\n" << run.describe();
+        << "the alternate screen stays while stopped\n"
+        << run.describe();
 
     run.signal(SIGCONT);
     ASSERT_TRUE(run.waitUntil([&] { return !pty::sameModes(run.modes(), before); }))
-        << "not back in menu mode\n" << run.describe();
+        << "not back in menu mode\n"
+        << run.describe();
     // Curses repaints its own screen, which is empty: the menu comes back
     // only with the next key's frame.
     ASSERT_TRUE(run.waitFor("\033[2J", atStop.size())) << run.describe();
@@ -198,7 +201,8 @@ std::vector<std::string> numbered(int count, const std::string& stem = "option "
     return options;
 }
 
-std::vector<std::string> command(const std::string& title, const std::vector<std::string>& options) {
+std::vector<std::string> command(const std::string& title,
+                                 const std::vector<std::string>& options) {
     std::vector<std::string> args = {kBinary, title};
     args.insert(args.end(), options.begin(), options.end());
     return args;
@@ -258,9 +262,15 @@ TEST(Terminals, ResizeInTheMiddleOfAKey) {
 // Texts are bytes: whatever an option holds comes back as it was given
 // (through the terminal's output processing, which turns LF into CR LF).
 TEST(Input, StrangeTextsComeOutByteForByte) {
-    const std::vector<std::string> options = {
-        "", "\x01\x02\x7f\x08", "\xff\xfe\xc3(\xe2\x9d", "\ttab", "\033[31mred\033[0m",
-        "line\nfeed", "\r", "caf\xc3\xa9 \xf0\x9f\x8d\x92", " "};
+    const std::vector<std::string> options = {"",
+                                              "\x01\x02\x7f\x08",
+                                              "\xff\xfe\xc3(\xe2\x9d",
+                                              "\ttab",
+                                              "\033[31mred\033[0m",
+                                              "line\nfeed",
+                                              "\r",
+                                              "caf\xc3\xa9 \xf0\x9f\x8d\x92",
+                                              " "};
     for (std::size_t i = 0; i < options.size(); ++i) {
         SCOPED_TRACE("option " + std::to_string(i) + ": \"" + pty::escape(options[i]) + "\"");
         pty::Session run(command(" ", options));
@@ -312,8 +322,8 @@ TEST(Input, HugeArgumentsComeOutWhole) {
         ASSERT_TRUE(run.waitFor(c.options.back() + "\033[0m\n")) << pty::describe(run.finish());
         run.type(c.keys);
         const pty::Ending end = run.finish();
-        EXPECT_TRUE(end.exited && end.status == 0) << pty::describe(end) << "\nstderr: "
-                                                   << run.errors();
+        EXPECT_TRUE(end.exited && end.status == 0)
+            << pty::describe(end) << "\nstderr: " << run.errors();
         const std::string result = resultLine(run.output(), "xterm");
         EXPECT_TRUE(result == c.options[c.choice] + "\r\n")
             << "got " << result.size() << " bytes: " << pty::escape(result.substr(0, 200));

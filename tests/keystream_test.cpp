@@ -70,13 +70,13 @@ Outcome model(const std::string& bytes, int count) {
 
 struct Stream {
     int options;
-    std::string keys;  // without the Enter that ends it
+    std::string keys;   // without the Enter that ends it
     std::string enter;  // one or more CRs: an ESC may swallow the first
 };
 
 std::vector<Stream> streams() {
-    const std::vector<std::string> sequences = {"\033[A", "\033[B",  "\033OA",  "\033OB", "\033",
-                                                "[",      "~",       "\033[5~", "\033[6~", "\xff"};
+    const std::vector<std::string> sequences = {"\033[A", "\033[B", "\033OA",  "\033OB",  "\033",
+                                                "[",      "~",      "\033[5~", "\033[6~", "\xff"};
     const std::string letters = "abcxyzABCDOQZ", digits = "0123456789";
     std::mt19937 random(kSeed);
     const auto pick = [&](std::size_t size) {
@@ -128,9 +128,9 @@ TEST_P(KeyStreams, MatchTheModel) {
     const std::vector<Stream> all = streams();
     for (int i = GetParam(); i < kStreams; i += kParts) {
         const Stream& s = all[static_cast<std::size_t>(i)];
-        SCOPED_TRACE("stream " + std::to_string(i) + " of seed " + std::to_string(kSeed) +
-                     ", " + std::to_string(s.options) + " options: \"" +
-                     pty::escape(s.keys + s.enter) + "\"");
+        SCOPED_TRACE("stream " + std::to_string(i) + " of seed " + std::to_string(kSeed) + ", " +
+                     std::to_string(s.options) + " options: \"" + pty::escape(s.keys + s.enter) +
+                     "\"");
         const std::string last = "choice " + std::to_string(s.options) + "\033[0m\n";
 
         // Typed on the terminal, Enter included.
