@@ -302,7 +302,7 @@ TEST(Input, HugeArgumentsComeOutWhole) {
     const long room = sysconf(_SC_ARG_MAX);
     const long each = room * 9 / 10 / 50000 - static_cast<long>(sizeof(char*)) - 1;
     ASSERT_GE(each, 6) << "ARG_MAX is only " << room;
-    std::string big(100 * 1000, 'x');
+    std::string big(100000, 'x');
     for (std::size_t i = 0; i < big.size(); ++i) {
         big[i] = static_cast<char>('a' + i % 26);
     }

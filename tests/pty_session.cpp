@@ -32,10 +32,9 @@ bool drain(int fd, std::string& into) {
             into.append(buffer, static_cast<std::size_t>(n));
             continue;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            return true;
-        }
-        return false;  // end of file, or EIO once the terminal's last user is gone
+        // Nothing more for now, or else end of file, or EIO once the
+        // terminal's last user is gone.
+        return n < 0 && (errno == EAGAIN || errno == EINTR);
     }
 }
 
@@ -80,14 +79,14 @@ int pipeHolding(const std::string& bytes) {
             _exit(127);
         }
         if (WIFSTOPPED(raw)) {
-            raise(SIGSTOP);
+            kill(getpid(), SIGSTOP);
             tcsetpgrp(tty, job);
             kill(-job, SIGCONT);
         } else if (WIFEXITED(raw)) {
             _exit(WEXITSTATUS(raw));
         } else if (WIFSIGNALED(raw)) {
             std::signal(WTERMSIG(raw), SIG_DFL);
-            raise(WTERMSIG(raw));
+            kill(getpid(), WTERMSIG(raw));
             _exit(128 + WTERMSIG(raw));
         }
     }
@@ -144,6 +143,7 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
         close(err[0]);
         close(err[1]);
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (const std::string& arg : args) {
             argv.push_back(const_cast<char*>(arg.c_str()));
         }
@@ -186,7 +186,7 @@ bool Session::pump(std::chrono::milliseconds wait) {
         int* fd;
         std::string* into;
     };
-    Source sources[] = {{&master_, &output_}, {&outPipe_, &piped_}, {&errPipe_, &errors_}};
+    const Source sources[] = {{&master_, &output_}, {&outPipe_, &piped_}, {&errPipe_, &errors_}};
     std::vector<pollfd> fds;
     for (const Source& s : sources) {
         if (*s.fd >= 0 && (s.fd != &master_ || masterOpen_)) {
@@ -197,7 +197,7 @@ bool Session::pump(std::chrono::milliseconds wait) {
         return false;
     }
     poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
-    for (Source& s : sources) {
+    for (const Source& s : sources) {
         if (*s.fd < 0 || (s.fd == &master_ && !masterOpen_)) {
             continue;
         }

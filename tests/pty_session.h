@@ -47,7 +47,7 @@ struct Ending {
 
 class Session {
   public:
-    Session(const std::vector<std::string>& args, const Options& options = {});
+    explicit Session(const std::vector<std::string>& args, const Options& options = {});
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

@@ -18,6 +18,8 @@ std::optional<std::string> capability(const std::string& term, const char* name)
     std::vector<char> id(name, name + std::char_traits<char>::length(name) + 1);
     const char* value = tigetstr(id.data());
     std::optional<std::string> result;
+    // (char*)-1 is how tigetstr says the name is not a string capability.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     if (value != nullptr && value != reinterpret_cast<char*>(-1)) {
         result = value;
     }
