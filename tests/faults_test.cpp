@@ -289,12 +289,13 @@ TEST(Input, StrangeTextsComeOutByteForByte) {
 
 // As many options as the system lets one command line hold, and one option
 // near the largest single argument: the whole frame is drawn every time and
-// the choice comes back whole. Prints the program's peak memory.
+// the choice comes back whole. Prints the program's peak memory, taken once
+// the frame after the move is drawn (Enter adds nothing to it).
 TEST(Input, HugeArgumentsComeOutWhole) {
     struct Case {
         const char* name;
         std::vector<std::string> options;
-        std::string keys;
+        std::string move;  // the key typed before Enter
         std::size_t choice;
     };
     // 50,000 options filling about 90% of the room for arguments and the
@@ -308,9 +309,8 @@ TEST(Input, HugeArgumentsComeOutWhole) {
     }
     std::vector<Case> cases = {
         {"fiftyThousandOptions",
-         numbered(50000, std::string(static_cast<std::size_t>(each) - 5, '-')), "\033[A" + kEnter,
-         49999},
-        {"oneOptionOf100KB", {"small", big, "after"}, kDown + kEnter, 1},
+         numbered(50000, std::string(static_cast<std::size_t>(each) - 5, '-')), "\033[A", 49999},
+        {"oneOptionOf100KB", {"small", big, "after"}, kDown, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,8 +319,14 @@ TEST(Input, HugeArgumentsComeOutWhole) {
             bytes += option.size() + 1;
         }
         pty::Session run(command("Big", c.options));
-        ASSERT_TRUE(run.waitFor(c.options.back() + "\033[0m\n")) << pty::describe(run.finish());
-        run.type(c.keys);
+        const std::string lastLine = c.options.back() + "\033[0m\n";
+        ASSERT_TRUE(run.waitFor(lastLine)) << pty::describe(run.finish());
+        const std::size_t firstFrame = run.output().size();
+        run.type(c.move);
+        ASSERT_TRUE(run.waitFor(lastLine, firstFrame)) << pty::describe(run.finish());
+        ASSERT_TRUE(run.waitForRead()) << pty::describe(run.finish());
+        const long peak = run.peakMemoryKiB();
+        run.type(kEnter);
         const pty::Ending end = run.finish();
         EXPECT_TRUE(end.exited && end.status == 0)
             << pty::describe(end) << "\nstderr: " << run.errors();
@@ -328,7 +334,7 @@ TEST(Input, HugeArgumentsComeOutWhole) {
         EXPECT_TRUE(result == c.options[c.choice] + "\r\n")
             << "got " << result.size() << " bytes: " << pty::escape(result.substr(0, 200));
         std::printf("%s: %zu bytes of options, %zu bytes of output, peak RSS %ld KiB\n", c.name,
-                    bytes, run.output().size(), run.peakMemoryKiB());
+                    bytes, run.output().size(), peak);
     }
 }
 

@@ -250,7 +250,7 @@ Ending Session::finish(std::chrono::milliseconds deadline) {
     while (Clock::now() < end) {
         const bool open = pump(20ms);
         if (!reaped) {
-            reaped = wait4(pid_, &raw, WNOHANG, &usage_) == pid_;
+            reaped = waitpid(pid_, &raw, WNOHANG) == pid_;
         }
         if (reaped && !open) {
             break;
@@ -264,7 +264,7 @@ Ending Session::finish(std::chrono::milliseconds deadline) {
     if (!reaped) {
         ending_.timedOut = true;
         kill(pid_, SIGKILL);
-        wait4(pid_, &raw, 0, &usage_);
+        waitpid(pid_, &raw, 0);
     }
     ended_ = true;
     if (WIFEXITED(raw)) {
@@ -338,6 +338,19 @@ termios Session::modes() const {
         throw std::runtime_error(std::string("tcgetattr: ") + std::strerror(errno));
     }
     return modes;
+}
+
+long Session::peakMemoryKiB() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string field;
+    long kib = -1;
+    while (status >> field) {
+        if (field == "VmHWM:") {
+            status >> kib;
+            break;
+        }
+    }
+    return kib;
 }
 
 void Session::resize(unsigned short rows, unsigned short columns) {

@@ -3,7 +3,6 @@
 // the terminal received and how the program ended.
 #pragma once
 
-#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -76,8 +75,10 @@ class Session {
     termios modes() const;
     // Sets the terminal's size; the kernel sends SIGWINCH to its foreground.
     void resize(unsigned short rows, unsigned short columns);
-    // Peak resident memory of the ended program, in KiB.
-    long peakMemoryKiB() const { return usage_.ru_maxrss; }
+    // The running program's peak resident memory since it started, in KiB;
+    // -1 once it has ended. (The peak that wait4 reports would include the
+    // copy of this process that the fork made before the program started.)
+    long peakMemoryKiB() const;
 
     pid_t pid() const { return pid_; }
     int master() const { return master_; }
@@ -96,7 +97,6 @@ class Session {
     std::string output_, piped_, errors_;
     Ending ending_;
     bool ended_ = false;
-    rusage usage_{};
 };
 
 // Shows control bytes and bytes outside ASCII as escapes.
