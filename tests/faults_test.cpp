@@ -145,8 +145,12 @@ TEST(Suspend, StopsInNormalModesAndResumesInMenuMode) {
     ASSERT_TRUE(run.waitUntil([&] { return !pty::sameModes(run.modes(), before); }))
         << run.describe();
 
+    const std::size_t typedAt = run.output().size();
     run.type("\x1a");
     ASSERT_TRUE(run.waitStopped()) << run.describe();
+    // What it wrote before it stopped may still be on its way.
+    run.waitFor("\033[?25h", typedAt);
+    run.waitFor("\033[?1049l", typedAt);
     const termios stopped = run.modes();
     EXPECT_TRUE(pty::sameModes(stopped, before))
         << "before:  " << pty::describe(before) << "\nstopped: " << pty::describe(stopped);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -92,13 +93,42 @@ int pipeHolding(const std::string& bytes) {
     }
 }
 
-// The one-letter state in /proc/PID/stat ('S' sleeping, 'R' running, ...).
-char processState(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');  // the name may hold spaces and parentheses
-    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+// Bytes that `pid` has had from read() so far, from /proc/PID/io; -1 once
+// it has ended.
+long long bytesRead(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string field;
+    long long bytes = -1;
+    while (io >> field) {
+        if (field == "rchar:") {
+            io >> bytes;
+            break;
+        }
+    }
+    return bytes;
+}
+
+// Whether `pid` has a signal waiting to be handled, such as a SIGWINCH that
+// it has not reacted to yet.
+bool signalPending(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string field, mask;
+    bool pending = false;
+    while (status >> field) {
+        if (field == "SigPnd:" || field == "ShdPnd:") {
+            status >> mask;
+            pending = pending || mask.find_first_not_of('0') != std::string::npos;
+        }
+    }
+    return pending;
+}
+
+// Whether `pid` is blocked in read() on its standard input.
+bool blockedReadingStdin(pid_t pid) {
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string fd;
+    return call >> number >> fd && number == SYS_read && fd == "0x0";
 }
 
 }  // namespace
@@ -227,6 +257,10 @@ bool Session::waitFor(std::string_view text, std::size_t from,
 }
 
 void Session::type(std::string_view keys) {
+    if (readBefore_ < 0) {
+        readBefore_ = bytesRead(pid_);
+    }
+    typed_ += keys.size();
     while (!keys.empty()) {
         const ssize_t n = write(master_, keys.data(), keys.size());
         if (n < 0) {
@@ -316,18 +350,15 @@ bool Session::waitStopped(std::chrono::milliseconds deadline) {
 }
 
 bool Session::waitForRead(std::chrono::milliseconds deadline) {
+    if (readBefore_ < 0) {
+        readBefore_ = bytesRead(pid_);
+    }
+    // Typed bytes reach the program's input queue a moment after the write,
+    // so an empty queue alone would not tell; the count of bytes it read does.
     return waitUntil(
         [&] {
-            // The terminal's side of the pair counts the bytes not read yet;
-            // opened only for that, since holding it would keep the terminal
-            // alive after the program ends.
-            const int slave = open(ptsname(master_), O_RDWR | O_NOCTTY);
-            int pending = -1;
-            if (slave >= 0) {
-                ioctl(slave, FIONREAD, &pending);
-                close(slave);
-            }
-            return pending == 0 && processState(pid_) == 'S';
+            return bytesRead(pid_) >= readBefore_ + static_cast<long long>(typed_) &&
+                   blockedReadingStdin(pid_) && !signalPending(pid_);
         },
         deadline);
 }

@@ -66,9 +66,11 @@ class Session {
                    std::chrono::milliseconds deadline = kDeadline);
     // Waits until pid() is stopped; false at the deadline or once it ended.
     bool waitStopped(std::chrono::milliseconds deadline = kDeadline);
-    // Waits until the program has read every byte typed so far and sleeps,
-    // which for a program that only blocks in its key read means it waits
-    // for the next key.
+    // Waits until the program has read every byte typed so far, has handled
+    // every signal sent to it and is blocked reading its standard input
+    // again: it waits for the next key.
+    // Counts from the first type() or waitForRead(), when the program is past
+    // its start and reads nothing but keys.
     bool waitForRead(std::chrono::milliseconds deadline = kDeadline);
     // The terminal's modes as they are now (the master side reports the
     // terminal's own).
@@ -97,6 +99,8 @@ class Session {
     std::string output_, piped_, errors_;
     Ending ending_;
     bool ended_ = false;
+    long long readBefore_ = -1;  // what the program had read before any key
+    std::size_t typed_ = 0;
 };
 
 // Shows control bytes and bytes outside ASCII as escapes.
