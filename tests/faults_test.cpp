@@ -21,6 +21,7 @@ const std::string kDown = "\033[B";
 const std::string kEnter = "\r";
 
 using terminfo::after;
+
 // What the terminal shows for `text` written in its normal modes: the
 // output processing turns each line feed into CR LF.
 std::string onTerminal(const std::string& text) {
@@ -31,6 +32,7 @@ std::string onTerminal(const std::string& text) {
     return shown;
 }
 
+// What came after curses' last bytes: the result line, if any.
 std::string resultLine(const std::string& out, const std::string& term) {
     return terminfo::afterEnd(out, term);
 }
