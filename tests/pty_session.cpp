@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,7 +13,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace pty {
 
@@ -29,14 +33,103 @@ bool drain(int fd, std::string& into) {
             into.append(buffer, static_cast<std::size_t>(n));
             continue;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            return true;
-        }
-        return false;  // end of file, or EIO once the terminal's last user is gone
+        // Nothing more for now, or else end of file, or EIO once the
+        // terminal's last user is gone.
+        return n < 0 && (errno == EAGAIN || errno == EINTR);
     }
 }
 
 void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// A pipe already holding `bytes`, its writing end closed.
+int pipeHolding(const std::string& bytes) {
+    int in[2] = {-1, -1};
+    if (pipe(in) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    if (bytes.size() > static_cast<std::size_t>(fcntl(in[1], F_GETPIPE_SZ)) ||
+        write(in[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        throw std::runtime_error("input does not fit in a pipe");
+    }
+    close(in[1]);
+    return in[0];
+}
+
+// The stand-in shell of Options::jobControl, in the forked child; never returns.
+[[noreturn]] void runAsJob(char* const argv[]) {
+    const int tty = open("/dev/tty", O_RDWR);
+    std::signal(SIGTTOU, SIG_IGN);  // giving the terminal away from the background
+    const pid_t job = fork();
+    if (job == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(tty, getpid());
+        close(tty);
+        std::signal(SIGTTOU, SIG_DFL);
+        execv(argv[0], argv);
+        std::perror("execv");
+        _exit(127);
+    }
+    setpgid(job, job);
+    tcsetpgrp(tty, job);
+    for (;;) {
+        int raw = 0;
+        if (waitpid(job, &raw, WUNTRACED) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            _exit(127);
+        }
+        if (WIFSTOPPED(raw)) {
+            kill(getpid(), SIGSTOP);
+            tcsetpgrp(tty, job);
+            kill(-job, SIGCONT);
+        } else if (WIFEXITED(raw)) {
+            _exit(WEXITSTATUS(raw));
+        } else if (WIFSIGNALED(raw)) {
+            std::signal(WTERMSIG(raw), SIG_DFL);
+            kill(getpid(), WTERMSIG(raw));
+            _exit(128 + WTERMSIG(raw));
+        }
+    }
+}
+
+// Bytes that `pid` has had from read() so far, from /proc/PID/io; -1 once
+// it has ended.
+long long bytesRead(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string field;
+    long long bytes = -1;
+    while (io >> field) {
+        if (field == "rchar:") {
+            io >> bytes;
+            break;
+        }
+    }
+    return bytes;
+}
+
+// Whether `pid` has a signal waiting to be handled, such as a SIGWINCH that
+// it has not reacted to yet.
+bool signalPending(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string field, mask;
+    bool pending = false;
+    while (status >> field) {
+        if (field == "SigPnd:" || field == "ShdPnd:") {
+            status >> mask;
+            pending = pending || mask.find_first_not_of('0') != std::string::npos;
+        }
+    }
+    return pending;
+}
+
+// Whether `pid` is blocked in read() on its standard input.
+bool blockedReadingStdin(pid_t pid) {
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string fd;
+    return call >> number >> fd && number == SYS_read && fd == "0x0";
+}
 
 }  // namespace
 
@@ -45,6 +138,7 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
     if ((options.stdoutToPipe && pipe(out) != 0) || pipe(err) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    const int in = options.input ? pipeHolding(*options.input) : -1;
     winsize size{};
     size.ws_row = options.rows;
     size.ws_col = options.columns;
@@ -69,6 +163,13 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
             dup2(null, STDIN_FILENO);
             close(null);
         }
+        if (in >= 0) {
+            dup2(in, STDIN_FILENO);
+            close(in);
+        }
+        if (options.ignoreHangup) {
+            std::signal(SIGHUP, SIG_IGN);
+        }
         if (options.stdoutToPipe) {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
@@ -78,13 +179,20 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
         close(err[0]);
         close(err[1]);
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (const std::string& arg : args) {
             argv.push_back(const_cast<char*>(arg.c_str()));
         }
         argv.push_back(nullptr);
+        if (options.jobControl) {
+            runAsJob(argv.data());
+        }
         execv(argv[0], argv.data());
         std::perror("execv");
         _exit(127);
+    }
+    if (in >= 0) {
+        close(in);
     }
     if (options.stdoutToPipe) {
         close(out[1]);
@@ -114,7 +222,7 @@ bool Session::pump(std::chrono::milliseconds wait) {
         int* fd;
         std::string* into;
     };
-    Source sources[] = {{&master_, &output_}, {&outPipe_, &piped_}, {&errPipe_, &errors_}};
+    const Source sources[] = {{&master_, &output_}, {&outPipe_, &piped_}, {&errPipe_, &errors_}};
     std::vector<pollfd> fds;
     for (const Source& s : sources) {
         if (*s.fd >= 0 && (s.fd != &master_ || masterOpen_)) {
@@ -125,7 +233,7 @@ bool Session::pump(std::chrono::milliseconds wait) {
         return false;
     }
     poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
-    for (Source& s : sources) {
+    for (const Source& s : sources) {
         if (*s.fd < 0 || (s.fd == &master_ && !masterOpen_)) {
             continue;
         }
@@ -141,21 +249,33 @@ bool Session::pump(std::chrono::milliseconds wait) {
     return true;
 }
 
-bool Session::waitFor(std::string_view text, Stream stream,
-                      std::chrono::milliseconds deadline) {
-    const std::string& seen = stream == Stream::terminal ? output_ : piped_;
+bool Session::waitIn(const std::string& seen, std::string_view text, std::size_t from,
+                     std::chrono::milliseconds deadline) {
     const auto end = Clock::now() + deadline;
     for (;;) {
-        if (seen.find(text) != std::string::npos) {
+        if (seen.size() >= from && seen.find(text, from) != std::string::npos) {
             return true;
         }
         if (Clock::now() >= end || !pump(20ms)) {
-            return seen.find(text) != std::string::npos;
+            return seen.size() >= from && seen.find(text, from) != std::string::npos;
         }
     }
 }
 
+bool Session::waitFor(std::string_view text, std::size_t from,
+                      std::chrono::milliseconds deadline) {
+    return waitIn(output_, text, from, deadline);
+}
+
+bool Session::waitForStdout(std::string_view text, std::chrono::milliseconds deadline) {
+    return waitIn(piped_, text, 0, deadline);
+}
+
 void Session::type(std::string_view keys) {
+    if (readBefore_ < 0) {
+        readBefore_ = bytesRead(pid_);
+    }
+    typed_ += keys.size();
     while (!keys.empty()) {
         const ssize_t n = write(master_, keys.data(), keys.size());
         if (n < 0) {
@@ -213,6 +333,79 @@ void Session::closeTerminal() {
     masterOpen_ = false;
 }
 
+bool Session::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+    const auto end = Clock::now() + deadline;
+    while (!done()) {
+        if (Clock::now() >= end) {
+            return false;
+        }
+        if (!pump(5ms)) {
+            std::this_thread::sleep_for(5ms);  // nothing left to read; only poll
+        }
+    }
+    return true;
+}
+
+bool Session::waitStopped(std::chrono::milliseconds deadline) {
+    bool stopped = false;
+    waitUntil(
+        [&] {
+            siginfo_t info{};
+            // WNOWAIT leaves an ending for finish() to collect.
+            if (waitid(P_PID, static_cast<id_t>(pid_), &info,
+                       WSTOPPED | WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                info.si_pid != pid_) {
+                return false;
+            }
+            stopped = info.si_code == CLD_STOPPED;
+            return true;
+        },
+        deadline);
+    return stopped;
+}
+
+bool Session::waitForRead(std::chrono::milliseconds deadline) {
+    if (readBefore_ < 0) {
+        readBefore_ = bytesRead(pid_);
+    }
+    // Typed bytes reach the program's input queue a moment after the write,
+    // so an empty queue alone would not tell; the count of bytes it read does.
+    return waitUntil(
+        [&] {
+            return bytesRead(pid_) >= readBefore_ + static_cast<long long>(typed_) &&
+                   blockedReadingStdin(pid_) && !signalPending(pid_);
+        },
+        deadline);
+}
+
+termios Session::modes() const {
+    termios modes{};
+    if (tcgetattr(master_, &modes) != 0) {
+        throw std::runtime_error(std::string("tcgetattr: ") + std::strerror(errno));
+    }
+    return modes;
+}
+
+long Session::peakMemoryKiB() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string field;
+    long kib = -1;
+    while (status >> field) {
+        if (field == "VmHWM:") {
+            status >> kib;
+            break;
+        }
+    }
+    return kib;
+}
+
+void Session::resize(unsigned short rows, unsigned short columns) {
+    winsize size{};
+    size.ws_row = rows;
+    size.ws_col = columns;
+    ioctl(master_, TIOCSWINSZ, &size);
+}
+
 std::string Session::describe() const {
     std::string text = "terminal received: \"" + escape(output_) + "\"\n";
     if (outPipe_ >= 0 || !piped_.empty()) {
@@ -255,6 +448,34 @@ std::string describe(const Ending& ending) {
         return "exited with status " + std::to_string(ending.status);
     }
     return "killed by signal " + std::to_string(ending.signal);
+}
+
+termios freshModes() {
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        throw std::runtime_error("openpty failed");
+    }
+    termios modes{};
+    tcgetattr(master, &modes);
+    close(slave);
+    close(master);
+    return modes;
+}
+
+bool sameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+std::string describe(const termios& modes) {
+    char text[128];
+    std::snprintf(text, sizeof text, "iflag %#o oflag %#o cflag %#o lflag %#o cc", modes.c_iflag,
+                  modes.c_oflag, modes.c_cflag, modes.c_lflag);
+    std::string all = text;
+    for (const cc_t c : modes.c_cc) {
+        all += ' ' + std::to_string(c);
+    }
+    return all;
 }
 
 }  // namespace pty

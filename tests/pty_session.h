@@ -4,8 +4,11 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +28,16 @@ struct Options {
     // program's controlling terminal, so /dev/tty cannot be opened.
     bool controllingTerminal = true;
     unsigned short rows = 24, columns = 80;
+    // Standard input from a pipe that holds these bytes and is then closed,
+    // as a script would feed it; the terminal stays on stdout.
+    std::optional<std::string> input;
+    bool ignoreHangup = false;  // as under nohup
+    // Runs the program as a job of a stand-in shell, so that the terminal's
+    // stop key can stop it (the kernel ignores it in an orphaned process
+    // group). The shell stops itself while the job is stopped, so pid() is
+    // seen stopped, and continuing pid() puts the job back in the foreground
+    // and continues it, as `fg` does; the shell ends as the job ended.
+    bool jobControl = false;
 };
 
 struct Ending {
@@ -36,21 +49,44 @@ struct Ending {
 
 class Session {
   public:
-    Session(const std::vector<std::string>& args, const Options& options = {});
+    explicit Session(const std::vector<std::string>& args, const Options& options = {});
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    enum class Stream { terminal, stdoutPipe };
-    // Reads until `text` has arrived on `stream`; false at the deadline.
-    bool waitFor(std::string_view text, Stream stream = Stream::terminal,
+    // Reads until `text` has arrived on the terminal at or after `from`;
+    // false at the deadline.
+    bool waitFor(std::string_view text, std::size_t from = 0,
                  std::chrono::milliseconds deadline = kDeadline);
+    // The same for the standard output pipe.
+    bool waitForStdout(std::string_view text, std::chrono::milliseconds deadline = kDeadline);
     void type(std::string_view keys);
     // Reads everything left, until the terminal is closed by the program
     // and it has ended.
     Ending finish(std::chrono::milliseconds deadline = kDeadline);
     void signal(int number);
     void closeTerminal();
+
+    // Polls `done` while collecting output; false at the deadline.
+    bool waitUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds deadline = kDeadline);
+    // Waits until pid() is stopped; false at the deadline or once it ended.
+    bool waitStopped(std::chrono::milliseconds deadline = kDeadline);
+    // Waits until the program has read every byte typed so far, has handled
+    // every signal sent to it and is blocked reading its standard input
+    // again: it waits for the next key.
+    // Counts from the first type() or waitForRead(), when the program is past
+    // its start and reads nothing but keys.
+    bool waitForRead(std::chrono::milliseconds deadline = kDeadline);
+    // The terminal's modes as they are now (the master side reports the
+    // terminal's own).
+    termios modes() const;
+    // Sets the terminal's size; the kernel sends SIGWINCH to its foreground.
+    void resize(unsigned short rows, unsigned short columns);
+    // The running program's peak resident memory since it started, in KiB;
+    // -1 once it has ended. (The peak that wait4 reports would include the
+    // copy of this process that the fork made before the program started.)
+    long peakMemoryKiB() const;
 
     pid_t pid() const { return pid_; }
     int master() const { return master_; }
@@ -62,6 +98,8 @@ class Session {
 
   private:
     bool pump(std::chrono::milliseconds wait);
+    bool waitIn(const std::string& seen, std::string_view text, std::size_t from,
+                std::chrono::milliseconds deadline);
 
     pid_t pid_ = -1;
     int master_ = -1, outPipe_ = -1, errPipe_ = -1;
@@ -69,10 +107,18 @@ class Session {
     std::string output_, piped_, errors_;
     Ending ending_;
     bool ended_ = false;
+    long long readBefore_ = -1;  // what the program had read before any key
+    std::size_t typed_ = 0;
 };
 
 // Shows control bytes and bytes outside ASCII as escapes.
 std::string escape(std::string_view bytes);
 std::string describe(const Ending& ending);
+
+// The modes every new pseudo-terminal starts with, as a Session's does.
+termios freshModes();
+// The input, output, control and local flags and the control characters.
+bool sameModes(const termios& a, const termios& b);
+std::string describe(const termios& modes);
 
 }  // namespace pty

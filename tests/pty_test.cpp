@@ -235,7 +235,7 @@ TEST(Redirected, WithoutControllingTerminalTheMenuGoesToStdout) {
     options.controllingTerminal = false;  // keys still come from the terminal on stdin
     pty::Session run(kFruit, options);
     const std::string first = "Fruit\n" + optionLines(kFruitOptions, 0);
-    ASSERT_TRUE(run.waitFor(first, pty::Session::Stream::stdoutPipe)) << run.describe();
+    ASSERT_TRUE(run.waitForStdout(first)) << run.describe();
     run.type(kDown + kEnter);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(end.exited && end.status == 0) << run.describe();

@@ -4,13 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tmux_session.h"
 
 namespace {
 
-const std::string kCommand = std::string(PICKONE_BINARY) + " Fruit apple banana cherry";
+// Typed as a bare name, found through PATH, so that the prompt line fits the
+// window however long the path to the build is.
+const std::string kCommand = "pickone Fruit apple banana cherry";
+
+void putBuildOnPath() {
+    const std::string binary = PICKONE_BINARY;
+    const char* path = std::getenv("PATH");
+    const std::string dir = binary.substr(0, binary.rfind('/'));
+    setenv("PATH", (dir + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
+}
 
 tmux::Screen menu(int selected) {
     tmux::Screen rows = {"Fruit"};
@@ -24,6 +34,7 @@ tmux::Screen menu(int selected) {
 bool is(const tmux::Screen& screen, const tmux::Screen& expected) { return screen == expected; }
 
 TEST(Screen, MenuShowsAtOnceMovesAndLeavesTheShellIntact) {
+    putBuildOnPath();
     tmux::Session term;
     term.sendLiteral("echo before-one; echo before-two");
     term.send({"Enter"});
@@ -55,8 +66,9 @@ TEST(Screen, MenuShowsAtOnceMovesAndLeavesTheShellIntact) {
 // The script use: the menu on the terminal while the command substitution
 // captures only the choice.
 TEST(Screen, ExampleScriptGetsTheChoiceFromCommandSubstitution) {
+    putBuildOnPath();
     tmux::Session term;
-    term.sendLiteral("PATH=" + std::string(PICKONE_BINARY_DIR) + ":$PATH " + PICKONE_EXAMPLE);
+    term.sendLiteral(PICKONE_EXAMPLE);
     term.send({"Enter"});
     const tmux::Screen menu = {"Which fruit?", "\u276F apple", "  banana", "  cherry"};
     EXPECT_TRUE(term.waitUntil([&](const tmux::Screen& s) { return s == menu; }))

@@ -23,6 +23,7 @@ std::string capture(const std::vector<std::string>& args) {
         close(out[0]);
         close(out[1]);
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (const std::string& arg : args) {
             argv.push_back(const_cast<char*>(arg.c_str()));
         }
@@ -62,7 +63,11 @@ Session::Session(int columns, int rows) {
 }
 
 Session::~Session() {
-    run({"kill-server"});
+    try {
+        run({"kill-server"});
+    } catch (const std::exception&) {
+        // Out of pipes: the server is left to the end of the test run.
+    }
     unlink(socket_.c_str());
     rmdir(socket_.substr(0, socket_.rfind('/')).c_str());
 }

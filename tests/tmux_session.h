@@ -16,7 +16,7 @@ using Screen = std::vector<std::string>;  // one string per row, trailing blanks
 
 class Session {
   public:
-    Session(int columns = 80, int rows = 12);
+    explicit Session(int columns = 80, int rows = 12);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

@@ -1,0 +1,50 @@
+// The program under valgrind's memcheck on a terminal, for the ways a run
+// ends: no invalid access, no use of uninitialised memory, no definite leak.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pty_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kErrorStatus = 97;  // valgrind's status when it found errors
+
+struct Case {
+    const char* name;
+    std::string keys;  // typed once the menu shows; nothing: stdin holds them
+    int status;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class Memcheck : public testing::TestWithParam<Case> {};
+
+TEST_P(Memcheck, FindsNoErrors) {
+    const Case& c = GetParam();
+    pty::Options options;
+    if (c.keys.empty()) {
+        options.input = "\033[B";
+    }
+    pty::Session run(
+        {VALGRIND, "--quiet", "--error-exitcode=" + std::to_string(kErrorStatus),
+         "--leak-check=full", "--show-leak-kinds=definite", "--errors-for-leak-kinds=definite",
+         PICKONE_BINARY, "Fruit", "apple", "banana", "cherry"},
+        options);
+    // Valgrind takes a while to start on a loaded machine.
+    ASSERT_TRUE(run.waitFor("cherry", 0, 60s)) << run.describe();
+    run.type(c.keys);
+    const pty::Ending end = run.finish(60s);
+    EXPECT_TRUE(end.exited && end.status == c.status) << run.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, Memcheck,
+                         testing::Values(Case{"enter", "\033[B\r", 0}, Case{"interrupt", "\x03", 1},
+                                         Case{"inputEnds", "", 1}),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "terminfo.h"
+
+// term.h defines lower-case macros such as `lines` and `columns`; it stays
+// in this file.
+#include <curses.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace terminfo {
+
+std::optional<std::string> capability(const std::string& term, const char* name) {
+    int error = 0;
+    if (setupterm(term.c_str(), STDOUT_FILENO, &error) != OK) {
+        return std::nullopt;
+    }
+    std::vector<char> id(name, name + std::char_traits<char>::length(name) + 1);
+    const char* value = tigetstr(id.data());
+    std::optional<std::string> result;
+    // (char*)-1 is how tigetstr says the name is not a string capability.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    if (value != nullptr && value != reinterpret_cast<char*>(-1)) {
+        result = value;
+    }
+    del_curterm(cur_term);
+    return result;
+}
+
+std::string after(const std::string& out, const std::string& marker) {
+    const auto at = out.rfind(marker);
+    return at == std::string::npos ? std::string() : out.substr(at + marker.size());
+}
+
+std::string afterEnd(const std::string& out, const std::string& term) {
+    const auto show = capability(term, "cnorm");
+    if (!show || out.rfind(*show) == std::string::npos) {
+        return "(no show-cursor sequence)";
+    }
+    std::string rest = after(out, *show);
+    for (const std::optional<std::string>& part :
+         {capability(term, "rmcup"), std::optional<std::string>("\r"), capability(term, "rmkx")}) {
+        if (part && rest.compare(0, part->size(), *part) == 0) {
+            rest.erase(0, part->size());
+        }
+    }
+    return rest;
+}
+
+}  // namespace terminfo

@@ -1,0 +1,23 @@
+// The terminal descriptions' own strings, so that tests can tell curses'
+// bytes apart from pickone's for any TERM.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace terminfo {
+
+// The string capability `name` (such as "cnorm") of terminal type `term`;
+// nothing when the description lacks it or the type is unknown.
+std::optional<std::string> capability(const std::string& term, const char* name);
+
+// The text that follows the last `marker` in `out`; nothing without one.
+std::string after(const std::string& out, const std::string& marker);
+
+// What the terminal received after curses ended, for a run with TERM=`term`:
+// on curses' last show-cursor sequence follow its leaving the alternate
+// screen, a carriage return and its keypad reset (those the description
+// has), then, after a choice, the result line, which is what this returns.
+std::string afterEnd(const std::string& out, const std::string& term);
+
+}  // namespace terminfo
