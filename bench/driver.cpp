@@ -101,9 +101,7 @@ std::string escape(std::string_view bytes) {
     return text;
 }
 
-double millis(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double millis(const timeval& t) {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
@@ -146,8 +144,8 @@ class Screen {
         // apart, and may come with the next chunk.
         const std::string_view common = kApplicationOn.substr(0, 4);
         std::size_t last = std::string::npos;
-        for (std::size_t at = tail_.find(common, before >= 4 ? before - 4 : 0); at != std::string::npos;
-             at = tail_.find(common, at + 1)) {
+        for (std::size_t at = tail_.find(common, before >= 4 ? before - 4 : 0);
+             at != std::string::npos; at = tail_.find(common, at + 1)) {
             last = at;
         }
         if (last != std::string::npos && last + kApplicationOn.size() <= tail_.size()) {
@@ -302,10 +300,10 @@ Run runOnce(const Picker& picker, const Scenario& scenario, bool show = false) {
                                           tail.compare(tail.size() - onTerminal.size(),
                                                        onTerminal.size(), onTerminal) == 0));
         if (!reported) {
-            run.failure = "did not report \"" + choice + "\"; stderr \"" + escape(errors) +
-                          "\", terminal ends \"" +
-                          escape(tail.substr(tail.size() - std::min<std::size_t>(tail.size(), 80))) +
-                          "\"";
+            run.failure =
+                "did not report \"" + choice + "\"; stderr \"" + escape(errors) +
+                "\", terminal ends \"" +
+                escape(tail.substr(tail.size() - std::min<std::size_t>(tail.size(), 80))) + "\"";
         }
     }
     return run;
@@ -319,7 +317,7 @@ std::string findInPath(const std::string& name) {
         if (to == std::string::npos) {
             to = dirs.size();
         }
-        const std::string candidate = dirs.substr(from, to - from) + "/" + name;
+        std::string candidate = dirs.substr(from, to - from) + "/" + name;
         if (to > from && access(candidate.c_str(), X_OK) == 0) {
             return candidate;
         }
@@ -351,18 +349,17 @@ std::vector<std::string> tagged(const Scenario& s) {
 std::vector<Picker> pickers(const std::string& pickone, const std::string& floor,
                             const std::string& other) {
     std::vector<Picker> all;
-    all.push_back({"pickone", pickone,
-                   [](const Scenario& s) {
-                       std::vector<std::string> args = menuItems(s);
-                       args.insert(args.begin(), kTitle);
-                       return args;
-                   },
-                   // The whole list is drawn; its last line closes the frame.
-                   [](const Scenario& s) {
-                       return "\r\033[0m  " + optionText(s.options - 1) + "\033[0m\n";
-                   },
-                   // Down wraps from the last option to the first.
-                   [](const Scenario& s) { return optionText(s.downs % s.options); }});
+    all.push_back(
+        {"pickone", pickone,
+         [](const Scenario& s) {
+             std::vector<std::string> args = menuItems(s);
+             args.insert(args.begin(), kTitle);
+             return args;
+         },
+         // The whole list is drawn; its last line closes the frame.
+         [](const Scenario& s) { return "\r\033[0m  " + optionText(s.options - 1) + "\033[0m\n"; },
+         // Down wraps from the last option to the first.
+         [](const Scenario& s) { return optionText(s.downs % s.options); }});
     // Both peers stop at the last option and show only what fits. Their
     // first frame is complete with the last piece each draws: dialog its
     // button row (the word Cancel, between attribute changes), whiptail the
@@ -376,7 +373,8 @@ std::vector<Picker> pickers(const std::string& pickone, const std::string& floor
                    [](const Scenario&) { return std::string("\u2518"); },
                    [](const Scenario& s) { return optionText(std::min(s.downs, s.options - 1)); },
                    true});
-    all.push_back({"curses floor", floor, [](const Scenario&) { return std::vector<std::string>{}; },
+    all.push_back({"curses floor", floor,
+                   [](const Scenario&) { return std::vector<std::string>{}; },
                    [](const Scenario&) { return std::string("press a key"); },
                    [](const Scenario&) { return std::string(); }});
     // Another build of pickone, to weigh a change of the build head to head.
@@ -543,17 +541,18 @@ int main(int argc, char* argv[]) {
                 rss.push_back(static_cast<double>(run.rssKiB));
             }
             if (!wall.empty()) {
-                s = {present[p]->name, true, median(frame), median(after),
-                     median(wall), median(cpu), median(rss)};
+                s = {present[p]->name, true,        median(frame), median(after),
+                     median(wall),     median(cpu), median(rss)};
             }
             summaries.push_back(s);
         }
 
         std::cout << "### N = " << scenario.options << " options, K = " << scenario.downs
                   << " Down keys\n\n";
-        std::cout << "| picker | first frame ms | then to exit ms | wall ms | CPU ms | peak RSS MiB "
-                     "| pickone ÷ it: wall | CPU | RSS |\n"
-                     "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+        std::cout
+            << "| picker | first frame ms | then to exit ms | wall ms | CPU ms | peak RSS MiB "
+               "| pickone ÷ it: wall | CPU | RSS |\n"
+               "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
         const Summary& mine = summaries.front();  // pickone is always measured first
         for (const Summary& s : summaries) {
             if (!s.measured) {
@@ -561,9 +560,8 @@ int main(int argc, char* argv[]) {
                 continue;
             }
             std::cout << "| " << s.name << " | " << fixed(s.frameMs, 2) << " | "
-                      << fixed(s.afterMs, 2) << " | "
-                      << fixed(s.wallMs, 2) << " | " << fixed(s.cpuMs, 2) << " | "
-                      << fixed(s.rssKiB / 1024, 2) << " | ";
+                      << fixed(s.afterMs, 2) << " | " << fixed(s.wallMs, 2) << " | "
+                      << fixed(s.cpuMs, 2) << " | " << fixed(s.rssKiB / 1024, 2) << " | ";
             if (mine.measured) {
                 std::cout << fixed(mine.wallMs / s.wallMs, 2) << " | "
                           << fixed(s.cpuMs > 0 ? mine.cpuMs / s.cpuMs : 0, 2) << " | "
@@ -594,9 +592,10 @@ int main(int argc, char* argv[]) {
         const std::string where =
             "N = " + std::to_string(scenario.options) + ", K = " + std::to_string(scenario.downs);
         auto verdict = [&](const std::string& what, double value, double limit) {
-            verdicts.push_back("| " + where + " | " + what + " | " + fixed(value, 2) + " | " +
-                               fixed(limit, 2) + " | " + (value <= limit ? "met" : "missed") +
-                               " |");
+            std::string row = "| " + where;
+            row += " | " + what + " | " + fixed(value, 2) + " | " + fixed(limit, 2) + " | ";
+            row += value <= limit ? "met |" : "missed |";
+            verdicts.push_back(row);
         };
         const double peerLimit = scenario.downs == 0 ? 0.65 : 0.9;
         if (scenario.options == 20) {
@@ -604,7 +603,8 @@ int main(int argc, char* argv[]) {
                 verdict("wall ÷ faster peer (" + faster->name + ")", mine.wallMs / faster->wallMs,
                         peerLimit);
             } else {
-                verdicts.push_back("| " + where + " | wall ÷ faster peer | no peer installed | | |");
+                verdicts.push_back("| " + where +
+                                   " | wall ÷ faster peer | no peer installed | | |");
             }
         }
         if (scenario.downs == 0 && floorRow != nullptr) {
@@ -612,8 +612,7 @@ int main(int argc, char* argv[]) {
         }
         if (scenario.options == 1000 && scenario.downs > 0) {
             verdict("wall ms per key (whole run ÷ K)", mine.wallMs / scenario.downs, 16);
-            verdict("wall ms per key (after first frame ÷ K)",
-                    mine.afterMs / scenario.downs, 16);
+            verdict("wall ms per key (after first frame ÷ K)", mine.afterMs / scenario.downs, 16);
         }
     }
     std::cout << "### Targets for pickone\n\n| scenario | measure | value | limit | |\n"

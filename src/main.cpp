@@ -75,8 +75,7 @@ bool readKey(int& key) {
     return key != ERR;
 }
 
-void drawFrame(const std::string& title,
-               const std::vector<std::string>& options, int selected) {
+void drawFrame(const std::string& title, const std::vector<std::string>& options, int selected) {
     if (!title.empty()) {
         std::cout << title << std::endl;
     }

@@ -30,17 +30,13 @@ TEST_P(WrapTest, BringsThePositionBackIntoRange) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WrapTest,
     testing::Values(WrapCase{"first", 0, 0, 3, 0}, WrapCase{"inside", 1, 0, 3, 1},
-                    WrapCase{"last", 2, 0, 3, 2},
-                    WrapCase{"oneBelowGivesLast", -1, 0, 3, 2},
+                    WrapCase{"last", 2, 0, 3, 2}, WrapCase{"oneBelowGivesLast", -1, 0, 3, 2},
                     WrapCase{"oneAboveGivesFirst", 3, 0, 3, 0},
                     // Not reduced modulo the range: any distance goes to the far end.
                     WrapCase{"farBelow", -5, 0, 3, 2}, WrapCase{"farAbove", 7, 0, 3, 0},
-                    WrapCase{"intMin", INT32_MIN, 0, 3, 2},
-                    WrapCase{"intMax", INT32_MAX, 0, 3, 0},
-                    WrapCase{"oneOptionStays", 0, 0, 1, 0},
-                    WrapCase{"oneOptionUp", -1, 0, 1, 0},
-                    WrapCase{"oneOptionDown", 1, 0, 1, 0},
-                    WrapCase{"emptyRangeAtLow", 0, 0, 0, 0},
+                    WrapCase{"intMin", INT32_MIN, 0, 3, 2}, WrapCase{"intMax", INT32_MAX, 0, 3, 0},
+                    WrapCase{"oneOptionStays", 0, 0, 1, 0}, WrapCase{"oneOptionUp", -1, 0, 1, 0},
+                    WrapCase{"oneOptionDown", 1, 0, 1, 0}, WrapCase{"emptyRangeAtLow", 0, 0, 0, 0},
                     WrapCase{"emptyRangeBelow", -1, 0, 0, -1}),
     [](const testing::TestParamInfo<WrapCase>& info) { return info.param.name; });
 
@@ -96,20 +92,28 @@ INSTANTIATE_TEST_SUITE_P(
                  {"apple", "banana", "cherry"},
                  1,
                  kPlain + "apple" + kEnd + kMarked + "banana" + kEnd + kPlain + "cherry" + kEnd},
-        DrawCase{"firstSelected", {"apple", "banana"}, 0,
+        DrawCase{"firstSelected",
+                 {"apple", "banana"},
+                 0,
                  kMarked + "apple" + kEnd + kPlain + "banana" + kEnd},
-        DrawCase{"indexBelowMarksNothing", {"a", "b"}, -1, kPlain + "a" + kEnd + kPlain + "b" + kEnd},
-        DrawCase{"indexPastEndMarksNothing", {"a", "b"}, 2, kPlain + "a" + kEnd + kPlain + "b" + kEnd},
+        DrawCase{
+            "indexBelowMarksNothing", {"a", "b"}, -1, kPlain + "a" + kEnd + kPlain + "b" + kEnd},
+        DrawCase{
+            "indexPastEndMarksNothing", {"a", "b"}, 2, kPlain + "a" + kEnd + kPlain + "b" + kEnd},
         DrawCase{"emptyListWritesNothing", {}, 0, ""},
         DrawCase{"emptyText", {"", "x"}, 0, kMarked + kEnd + kPlain + "x" + kEnd},
         // Texts pass through untouched: escape sequences, control bytes, bytes
         // that are not UTF-8, and no cut at the terminal's width.
-        DrawCase{"controlSequencesVerbatim", {"\033[2J\033[31mred\a", "tab\there"}, 1,
+        DrawCase{"controlSequencesVerbatim",
+                 {"\033[2J\033[31mred\a", "tab\there"},
+                 1,
                  kPlain + "\033[2J\033[31mred\a" + kEnd + kMarked + "tab\there" + kEnd},
-        DrawCase{"invalidUtf8Verbatim", {"\xff\xfe\xC3(", std::string("nul\0byte", 8)}, 0,
+        DrawCase{"invalidUtf8Verbatim",
+                 {"\xff\xfe\xC3(", std::string("nul\0byte", 8)},
+                 0,
                  kMarked + "\xff\xfe\xC3(" + kEnd + kPlain + std::string("nul\0byte", 8) + kEnd},
-        DrawCase{"longTextNotCut", {std::string(300, 'w')}, 0,
-                 kMarked + std::string(300, 'w') + kEnd}),
+        DrawCase{
+            "longTextNotCut", {std::string(300, 'w')}, 0, kMarked + std::string(300, 'w') + kEnd}),
     [](const testing::TestParamInfo<DrawCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -262,8 +262,7 @@ bool Session::waitIn(const std::string& seen, std::string_view text, std::size_t
     }
 }
 
-bool Session::waitFor(std::string_view text, std::size_t from,
-                      std::chrono::milliseconds deadline) {
+bool Session::waitFor(std::string_view text, std::size_t from, std::chrono::milliseconds deadline) {
     return waitIn(output_, text, from, deadline);
 }
 

@@ -90,9 +90,9 @@ class Session {
 
     pid_t pid() const { return pid_; }
     int master() const { return master_; }
-    const std::string& output() const { return output_; }    // what the terminal got
-    const std::string& piped() const { return piped_; }      // stdout, when piped
-    const std::string& errors() const { return errors_; }    // stderr, always piped
+    const std::string& output() const { return output_; }  // what the terminal got
+    const std::string& piped() const { return piped_; }    // stdout, when piped
+    const std::string& errors() const { return errors_; }  // stderr, always piped
     // Everything collected, escaped, for failure messages.
     std::string describe() const;
 

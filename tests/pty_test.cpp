@@ -178,19 +178,31 @@ TEST(Redirected, MenuOnTerminalChoiceOnStdout) {
     EXPECT_TRUE(end.exited && end.status == 0) << run.describe();
     EXPECT_EQ(run.piped(), "banana\n") << run.describe();
     // The frames, cursor homes included, went to the terminal in their order.
-    const std::string frames =
-        first + kHome + "Fruit\n" + optionLines(kFruitOptions, 1) + kHome;
+    const std::string frames = first + kHome + "Fruit\n" + optionLines(kFruitOptions, 1) + kHome;
     EXPECT_NE(run.output().find(frames), std::string::npos) << run.describe();
     EXPECT_EQ(run.output().find("banana\r\n"), std::string::npos) << run.describe();
 }
 
-struct Interruption {
-    const char* name;
-    void (*interrupt)(pty::Session&);
-    bool terminalLeft;  // false when the terminal itself went away
-};
+enum class Interruption { ctrlC, sigterm, hangup };
 
-void PrintTo(const Interruption& c, std::ostream* os) { *os << c.name; }
+void interrupt(pty::Session& run, Interruption how) {
+    switch (how) {
+        case Interruption::ctrlC: run.type("\x03"); break;
+        case Interruption::sigterm: run.signal(SIGTERM); break;
+        case Interruption::hangup: run.closeTerminal(); break;
+    }
+}
+
+const char* name(Interruption how) {
+    switch (how) {
+        case Interruption::ctrlC: return "ctrlC";
+        case Interruption::sigterm: return "sigterm";
+        case Interruption::hangup: return "hangup";
+    }
+    return "?";
+}
+
+void PrintTo(Interruption how, std::ostream* os) { *os << name(how); }
 
 class Interrupted : public testing::TestWithParam<Interruption> {};
 
@@ -200,12 +212,12 @@ TEST_P(Interrupted, LeavesStdoutEmptyAndTheTerminalRestored) {
     run.type(kDown);  // a choice is under way but not made
     ASSERT_TRUE(run.waitFor(optionLines(kFruitOptions, 1))) << run.describe();
     const std::size_t before = run.output().size();
-    GetParam().interrupt(run);
+    interrupt(run, GetParam());
     const pty::Ending end = run.finish();
     EXPECT_FALSE(end.timedOut) << run.describe();
     EXPECT_FALSE(end.exited && end.status == 0) << run.describe();
     EXPECT_EQ(run.piped(), "") << run.describe();
-    if (GetParam().terminalLeft) {
+    if (GetParam() != Interruption::hangup) {  // else the terminal itself went away
         // The cursor shows again and the user's screen is back.
         const std::string after = run.output().substr(before);
         EXPECT_NE(after.find("\033[?25h"), std::string::npos) << run.describe();
@@ -213,14 +225,12 @@ TEST_P(Interrupted, LeavesStdoutEmptyAndTheTerminalRestored) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Interrupted,
-    testing::Values(Interruption{"ctrlC", [](pty::Session& run) { run.type("\x03"); }, true},
-                    Interruption{"sigterm", [](pty::Session& run) { run.signal(SIGTERM); },
-                                 true},
-                    Interruption{"hangup", [](pty::Session& run) { run.closeTerminal(); },
-                                 false}),
-    [](const testing::TestParamInfo<Interruption>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Interrupted,
+                         testing::Values(Interruption::ctrlC, Interruption::sigterm,
+                                         Interruption::hangup),
+                         [](const testing::TestParamInfo<Interruption>& info) {
+                             return name(info.param);
+                         });
 
 TEST(Redirected, NothingToDoStaysOnStdout) {
     pty::Session run({kBinary, "Fruit"}, pipedStdout());

@@ -56,11 +56,16 @@ TEST(Screen, MenuShowsAtOnceMovesAndLeavesTheShellIntact) {
         << tmux::show(term.screen());
 
     term.send({"Enter"});
-    const tmux::Screen after = {
-        "$ echo before-one; echo before-two", "before-one", "before-two",
-        "$ " + kCommand, "banana", "$"};
+    const tmux::Screen after = {"$ echo before-one; echo before-two",
+                                "before-one",
+                                "before-two",
+                                "$ " + kCommand,
+                                "banana",
+                                "$"};
     EXPECT_TRUE(term.waitUntil([&](const tmux::Screen& s) { return is(s, after); }))
-        << "expected:\n" << tmux::show(after) << "got:\n" << tmux::show(term.screen());
+        << "expected:\n"
+        << tmux::show(after) << "got:\n"
+        << tmux::show(term.screen());
 }
 
 // The script use: the menu on the terminal while the command substitution
@@ -70,8 +75,8 @@ TEST(Screen, ExampleScriptGetsTheChoiceFromCommandSubstitution) {
     tmux::Session term;
     term.sendLiteral(PICKONE_EXAMPLE);
     term.send({"Enter"});
-    const tmux::Screen menu = {"Which fruit?", "\u276F apple", "  banana", "  cherry"};
-    EXPECT_TRUE(term.waitUntil([&](const tmux::Screen& s) { return s == menu; }))
+    const tmux::Screen asked = {"Which fruit?", "\u276F apple", "  banana", "  cherry"};
+    EXPECT_TRUE(term.waitUntil([&](const tmux::Screen& s) { return s == asked; }))
         << tmux::show(term.screen());
     term.send({"Down"});
     term.send({"Enter"});
