@@ -5,8 +5,9 @@
 namespace {
 
 // The selected prefix adds bold and blue to whatever rendition is in force,
-// which after the previous line's closing reset is the normal one.
-constexpr const char* kSelectedPrefix = "\033[1;34m\u276F ";
+// which after the previous line's closing reset is the normal one. The
+// pointer is U+276F, spelled out in UTF-8 whatever the compiler's charset.
+constexpr const char* kSelectedPrefix = "\033[1;34m\xE2\x9D\xAF ";
 constexpr const char* kOtherPrefix = "\033[0m  ";
 constexpr const char* kReset = "\033[0m";
 
