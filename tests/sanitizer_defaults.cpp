@@ -7,6 +7,8 @@
 // description cannot be found): only leaks from inside the curses libraries
 // are let through.
 
+// The names are the sanitizer runtimes' own hooks, reserved as they are.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 
 const char* __asan_default_options() { return "exitcode=86:detect_leaks=1:abort_on_error=0"; }
@@ -15,7 +17,6 @@ const char* __lsan_default_options() { return "exitcode=87:print_suppressions=0"
 
 const char* __lsan_default_suppressions() { return "leak:libtinfo.so\nleak:libncurses.so\n"; }
 
-const char* __ubsan_default_options() {
-    return "exitcode=88:halt_on_error=1:print_stacktrace=1";
+const char* __ubsan_default_options() { return "exitcode=88:halt_on_error=1:print_stacktrace=1"; }
 }
-}
+// NOLINTEND(bugprone-reserved-identifier)
