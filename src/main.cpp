@@ -47,14 +47,6 @@ int moveMenuToTerminal() {
     return saved;
 }
 
-// Called once curses mode has ended and the stream's buffer is empty.
-void restoreOutput(int saved) {
-    if (saved >= 0) {
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    }
-}
-
 void enterCurses() {
     initscr();
     cbreak();
@@ -63,10 +55,15 @@ void enterCurses() {
 }
 
 // The last frame's cursor-home sequence is still in the stream's buffer; it
-// must reach the menu's screen, not the one endwin() brings back.
-void leaveCurses() {
+// must reach the menu's screen, not the one endwin() brings back. Then
+// standard output is put back where moveMenuToTerminal() found it.
+void leaveCurses(int savedOutput) {
     std::fflush(stdout);
     endwin();
+    if (savedOutput >= 0) {
+        dup2(savedOutput, STDOUT_FILENO);
+        close(savedOutput);
+    }
 }
 
 // Reads one key; false when curses reports that input has ended or failed.
@@ -124,16 +121,14 @@ int main(int argc, char* argv[]) {
             refresh();
         }
         if (!ok) {
-            leaveCurses();
-            restoreOutput(savedOutput);
+            leaveCurses(savedOutput);
             std::cerr << "pickone: input ended before a choice was made" << std::endl;
             return kNoChoice;
         }
         selected = wrap(selected, 0, count);
     } while (last != kEnter);
 
-    leaveCurses();
-    restoreOutput(savedOutput);
+    leaveCurses(savedOutput);
     std::cout << options.at(static_cast<std::size_t>(selected)) << std::endl;
     return 0;
 }

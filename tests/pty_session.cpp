@@ -93,20 +93,22 @@ int pipeHolding(const std::string& bytes) {
     }
 }
 
-// Bytes that `pid` has had from read() so far, from /proc/PID/io; -1 once
-// it has ended.
-long long bytesRead(pid_t pid) {
-    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-    std::string field;
-    long long bytes = -1;
-    while (io >> field) {
-        if (field == "rchar:") {
-            io >> bytes;
+// The number after `field` in /proc/PID/`file`; -1 once `pid` has ended.
+long long procNumber(pid_t pid, const char* file, const std::string& field) {
+    std::ifstream proc("/proc/" + std::to_string(pid) + "/" + file);
+    std::string word;
+    long long number = -1;
+    while (proc >> word) {
+        if (word == field) {
+            proc >> number;
             break;
         }
     }
-    return bytes;
+    return number;
 }
+
+// Bytes that `pid` has had from read() so far.
+long long bytesRead(pid_t pid) { return procNumber(pid, "io", "rchar:"); }
 
 // Whether `pid` has a signal waiting to be handled, such as a SIGWINCH that
 // it has not reacted to yet.
@@ -386,16 +388,7 @@ termios Session::modes() const {
 }
 
 long Session::peakMemoryKiB() const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    std::string field;
-    long kib = -1;
-    while (status >> field) {
-        if (field == "VmHWM:") {
-            status >> kib;
-            break;
-        }
-    }
-    return kib;
+    return static_cast<long>(procNumber(pid_, "status", "VmHWM:"));
 }
 
 void Session::resize(unsigned short rows, unsigned short columns) {
