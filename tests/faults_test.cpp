@@ -38,20 +38,45 @@ std::string resultLine(const std::string& out, const std::string& term) {
 }
 
 enum class Way {
-    enter,        // Down, Enter
-    interrupt,    // Ctrl-C typed: cbreak mode leaves the interrupt key on
-    terminate,    // SIGTERM
-    noInput,      // stdin is /dev/null: the first key read fails
-    inputEnds,    // stdin is a pipe holding Down and no Enter
-    hangup,       // the terminal goes away under the program
-    hangupNohup,  // the same, with SIGHUP ignored: the key read fails instead
+    enter,         // Down, Enter
+    interrupt,     // Ctrl-C typed: cbreak mode leaves the interrupt key on
+    quit,          // Ctrl-\ typed, which cbreak mode leaves on as well
+    terminate,     // SIGTERM
+    hangupSignal,  // SIGHUP sent while the terminal is still there
+    noInput,       // stdin is /dev/null and there is no controlling terminal
+    inputEnds,     // stdin is a pipe holding Down and no Enter; no controlling terminal
+    hangup,        // the terminal goes away under the program
+    hangupNohup,   // the same, with SIGHUP ignored: the key read fails instead
 };
+
+enum class Stdout { terminal, pipe };
+
+// How a run is expected to end: an exit status, or a signal.
+struct Ended {
+    int status = -1;
+    int signal = 0;
+};
+Ended exitsWith(int status) { return {status, 0}; }
+Ended killedBy(int signal) { return {-1, signal}; }
+
+testing::AssertionResult endedAs(const pty::Ending& end, const Ended& expected) {
+    const bool same = expected.signal != 0
+                          ? !end.exited && !end.timedOut && end.signal == expected.signal
+                          : end.exited && end.status == expected.status;
+    if (same) {
+        return testing::AssertionSuccess();
+    }
+    const pty::Ending wanted{expected.signal == 0, expected.status, expected.signal, false};
+    return testing::AssertionFailure()
+           << "expected to have " << pty::describe(wanted) << ", but it " << pty::describe(end);
+}
 
 struct EndingCase {
     const char* name;
     Way way;
+    Stdout out;
     std::string term;
-    int status;     // the exit status expected; -1: killed by SIGHUP
+    Ended ended;
     bool terminal;  // the terminal is still there to inspect afterwards
 };
 
@@ -61,17 +86,21 @@ class Endings : public testing::TestWithParam<EndingCase> {};
 
 TEST_P(Endings, LeaveTheTerminalAsItWas) {
     const EndingCase& c = GetParam();
+    const bool noInput = c.way == Way::noInput || c.way == Way::inputEnds;
     pty::Options options;
     options.term = c.term;
+    options.stdoutToPipe = c.out == Stdout::pipe;
     options.stdinFromDevNull = c.way == Way::noInput;
     if (c.way == Way::inputEnds) {
         options.input = kDown;
     }
+    // Else the keys would come from the terminal and the input never end.
+    options.controllingTerminal = !noInput;
     options.ignoreHangup = c.way == Way::hangupNohup;
     const termios before = pty::freshModes();
     pty::Session run(kFruit, options);
     ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
-    if (c.way != Way::noInput && c.way != Way::inputEnds) {
+    if (!noInput) {
         // In the key read, with curses' modes in force.
         ASSERT_TRUE(run.waitForRead()) << run.describe();
         EXPECT_FALSE(pty::sameModes(run.modes(), before)) << pty::describe(run.modes());
@@ -79,7 +108,9 @@ TEST_P(Endings, LeaveTheTerminalAsItWas) {
     switch (c.way) {
         case Way::enter: run.type(kDown + kEnter); break;
         case Way::interrupt: run.type("\x03"); break;
+        case Way::quit: run.type("\x1c"); break;
         case Way::terminate: run.signal(SIGTERM); break;
+        case Way::hangupSignal: run.signal(SIGHUP); break;
         case Way::hangup:
         case Way::hangupNohup: run.closeTerminal(); break;
         case Way::noInput:
@@ -87,11 +118,9 @@ TEST_P(Endings, LeaveTheTerminalAsItWas) {
     }
     const pty::Ending end = run.finish();
     ASSERT_FALSE(end.timedOut) << run.describe();
-    if (c.status < 0) {
-        EXPECT_TRUE(!end.exited && end.signal == SIGHUP) << run.describe();
-    } else {
-        EXPECT_TRUE(end.exited && end.status == c.status) << run.describe();
-    }
+    EXPECT_TRUE(endedAs(end, c.ended)) << run.describe();
+    EXPECT_EQ(run.piped(), c.way == Way::enter && c.out == Stdout::pipe ? "banana\n" : "")
+        << run.describe();
     if (!c.terminal) {
         return;
     }
@@ -115,8 +144,9 @@ TEST_P(Endings, LeaveTheTerminalAsItWas) {
             << "the alternate screen is not left\n"
             << run.describe();
     }
-    EXPECT_EQ(resultLine(out, c.term), c.way == Way::enter ? "banana\r\n" : "") << run.describe();
-    if (c.way == Way::noInput || c.way == Way::inputEnds) {
+    const bool chosenOnTerminal = c.way == Way::enter && c.out == Stdout::terminal;
+    EXPECT_EQ(resultLine(out, c.term), chosenOnTerminal ? "banana\r\n" : "") << run.describe();
+    if (noInput) {
         EXPECT_EQ(run.errors(), "pickone: input ended before a choice was made\n")
             << run.describe();
     }
@@ -124,28 +154,47 @@ TEST_P(Endings, LeaveTheTerminalAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, Endings,
-    testing::Values(EndingCase{"enter", Way::enter, "xterm", 0, true},
-                    EndingCase{"interrupt", Way::interrupt, "xterm", 1, true},
-                    EndingCase{"terminate", Way::terminate, "xterm", 1, true},
-                    EndingCase{"noInput", Way::noInput, "xterm", 1, true},
-                    EndingCase{"inputEnds", Way::inputEnds, "xterm", 1, true},
-                    // A description without an alternate screen.
-                    EndingCase{"enterOnLinuxConsole", Way::enter, "linux", 0, true},
-                    EndingCase{"interruptOnLinuxConsole", Way::interrupt, "linux", 1, true},
-                    EndingCase{"hangup", Way::hangup, "xterm", -1, false},
-                    EndingCase{"hangupUnderNohup", Way::hangupNohup, "xterm", 1, false}),
+    testing::Values(
+        EndingCase{"enter", Way::enter, Stdout::terminal, "xterm", exitsWith(0), true},
+        EndingCase{"enterPiped", Way::enter, Stdout::pipe, "xterm", exitsWith(0), true},
+        EndingCase{"interrupt", Way::interrupt, Stdout::terminal, "xterm", exitsWith(1), true},
+        EndingCase{"interruptPiped", Way::interrupt, Stdout::pipe, "xterm", exitsWith(1), true},
+        EndingCase{"quit", Way::quit, Stdout::terminal, "xterm", killedBy(SIGQUIT), true},
+        EndingCase{"quitPiped", Way::quit, Stdout::pipe, "xterm", killedBy(SIGQUIT), true},
+        EndingCase{"terminate", Way::terminate, Stdout::terminal, "xterm", exitsWith(1), true},
+        EndingCase{"terminatePiped", Way::terminate, Stdout::pipe, "xterm", exitsWith(1), true},
+        EndingCase{"hangupSignal", Way::hangupSignal, Stdout::terminal, "xterm", killedBy(SIGHUP),
+                   true},
+        EndingCase{"hangupSignalPiped", Way::hangupSignal, Stdout::pipe, "xterm", killedBy(SIGHUP),
+                   true},
+        EndingCase{"noInput", Way::noInput, Stdout::terminal, "xterm", exitsWith(1), true},
+        EndingCase{"inputEnds", Way::inputEnds, Stdout::terminal, "xterm", exitsWith(1), true},
+        // A description without an alternate screen.
+        EndingCase{"enterOnLinuxConsole", Way::enter, Stdout::terminal, "linux", exitsWith(0),
+                   true},
+        EndingCase{"interruptOnLinuxConsole", Way::interrupt, Stdout::terminal, "linux",
+                   exitsWith(1), true},
+        EndingCase{"quitOnLinuxConsole", Way::quit, Stdout::terminal, "linux", killedBy(SIGQUIT),
+                   true},
+        EndingCase{"hangup", Way::hangup, Stdout::terminal, "xterm", killedBy(SIGHUP), false},
+        EndingCase{"hangupPiped", Way::hangup, Stdout::pipe, "xterm", killedBy(SIGHUP), false},
+        EndingCase{"hangupUnderNohup", Way::hangupNohup, Stdout::terminal, "xterm", exitsWith(1),
+                   false}),
     [](const testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
 
 // Ctrl-Z: curses gives the terminal back before the program stops, and takes
-// it again when the program is continued; the run then goes on as before.
-TEST(Suspend, StopsInNormalModesAndResumesInMenuMode) {
+// it again when the program is continued; the menu is drawn again at once,
+// with the same option marked, and the run goes on as before.
+TEST(Suspend, StopsInNormalModesAndResumesWithTheMenu) {
     pty::Options options;
     options.jobControl = true;
     const termios before = pty::freshModes();
     pty::Session run(kFruit, options);
     ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
-    ASSERT_TRUE(run.waitUntil([&] { return !pty::sameModes(run.modes(), before); }))
-        << run.describe();
+    run.type(kDown);
+    // The program is the shell's child here, so its reads cannot be watched.
+    ASSERT_TRUE(run.waitFor("\033[1;34m\xE2\x9D\xAF banana")) << run.describe();
+    ASSERT_FALSE(pty::sameModes(run.modes(), before)) << run.describe();
 
     const std::size_t typedAt = run.output().size();
     run.type("\x1a");
@@ -168,14 +217,19 @@ TEST(Suspend, StopsInNormalModesAndResumesInMenuMode) {
     ASSERT_TRUE(run.waitUntil([&] { return !pty::sameModes(run.modes(), before); }))
         << "not back in menu mode\n"
         << run.describe();
-    // Curses repaints its own screen, which is empty: the menu comes back
-    // only with the next key's frame.
+    // Curses repaints its own, empty, screen; then, without a key, the whole
+    // frame follows it, banana still marked, starting from the top.
     ASSERT_TRUE(run.waitFor("\033[2J", atStop.size())) << run.describe();
-    EXPECT_EQ(run.output().find("Fruit", atStop.size()), std::string::npos) << run.describe();
+    const std::size_t repaintAt = run.output().find("\033[2J", atStop.size());
+    const std::string frame =
+        "\033[HFruit\n\r\033[0m  apple\033[0m\n"
+        "\r\033[1;34m\xE2\x9D\xAF banana\033[0m\n"
+        "\r\033[0m  cherry\033[0m\n";
+    EXPECT_TRUE(run.waitFor(frame, repaintAt)) << "no frame after the resume\n" << run.describe();
     run.type(kDown + kEnter);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(end.exited && end.status == 0) << run.describe();
-    EXPECT_EQ(resultLine(run.output(), "xterm"), "banana\r\n") << run.describe();
+    EXPECT_EQ(resultLine(run.output(), "xterm"), "cherry\r\n") << run.describe();
 }
 
 // Without a usable terminal description curses refuses to start, says why

@@ -147,12 +147,14 @@ TEST_P(KeyStreams, MatchTheModel) {
             EXPECT_EQ(frames(run.output()), typed.frames) << run.describe();
         }
 
-        // Fed from a pipe without the Enter: the key read fails at its end.
+        // Fed from a pipe without the Enter, with no controlling terminal to
+        // read instead: the key read fails at its end.
         const Outcome fed = model(s.keys, s.options);
         ASSERT_FALSE(fed.chosen);
         {
             pty::Options options;
             options.input = s.keys;
+            options.controllingTerminal = false;
             pty::Session run(command(s.options), options);
             const pty::Ending end = run.finish();
             EXPECT_TRUE(end.exited && end.status == 1) << run.describe();

@@ -29,6 +29,7 @@ TEST_P(Memcheck, FindsNoErrors) {
     pty::Options options;
     if (c.keys.empty()) {
         options.input = "\033[B";
+        options.controllingTerminal = false;  // else the keys come from the terminal
     }
     pty::Session run(
         {VALGRIND, "--quiet", "--error-exitcode=" + std::to_string(kErrorStatus),

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -149,6 +150,15 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
         throw std::runtime_error("forkpty failed");
     }
     if (pid_ == 0) {
+        // A shell holds its terminal open while a job runs. So does this
+        // copy, which the program inherits: with all three standard streams
+        // redirected, the terminal would otherwise be hung up until the
+        // program opens /dev/tty.
+        fcntl(STDIN_FILENO, F_DUPFD, 10);
+        // Ctrl-\ ends the program with a core dump where the limits allow
+        // one; the tests want none.
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
         if (options.term.empty()) {
             unsetenv("TERM");
         } else {
@@ -193,9 +203,7 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
         std::perror("execv");
         _exit(127);
     }
-    if (in >= 0) {
-        close(in);
-    }
+    inPipe_ = in;
     if (options.stdoutToPipe) {
         close(out[1]);
         outPipe_ = out[0];
@@ -212,7 +220,7 @@ Session::~Session() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    for (int fd : {master_, outPipe_, errPipe_}) {
+    for (int fd : {master_, outPipe_, errPipe_, inPipe_}) {
         if (fd >= 0) {
             close(fd);
         }
@@ -327,6 +335,15 @@ Ending Session::finish(std::chrono::milliseconds deadline) {
 }
 
 void Session::signal(int number) { kill(pid_, number); }
+
+std::string Session::unreadInput() {
+    std::string left;
+    if (inPipe_ >= 0) {
+        setNonBlocking(inPipe_);
+        drain(inPipe_, left);
+    }
+    return left;
+}
 
 void Session::closeTerminal() {
     close(master_);

@@ -29,7 +29,8 @@ struct Options {
     bool controllingTerminal = true;
     unsigned short rows = 24, columns = 80;
     // Standard input from a pipe that holds these bytes and is then closed,
-    // as a script would feed it; the terminal stays on stdout.
+    // as a script would feed it; the terminal stays on stdout. What the
+    // program leaves unread stays there for unreadInput().
     std::optional<std::string> input;
     bool ignoreHangup = false;  // as under nohup
     // Runs the program as a job of a stand-in shell, so that the terminal's
@@ -93,6 +94,9 @@ class Session {
     const std::string& output() const { return output_; }  // what the terminal got
     const std::string& piped() const { return piped_; }    // stdout, when piped
     const std::string& errors() const { return errors_; }  // stderr, always piped
+    // What is left in the pipe of Options::input; call it once the program
+    // has ended.
+    std::string unreadInput();
     // Everything collected, escaped, for failure messages.
     std::string describe() const;
 
@@ -102,7 +106,7 @@ class Session {
                 std::chrono::milliseconds deadline);
 
     pid_t pid_ = -1;
-    int master_ = -1, outPipe_ = -1, errPipe_ = -1;
+    int master_ = -1, outPipe_ = -1, errPipe_ = -1, inPipe_ = -1;
     bool masterOpen_ = true;
     std::string output_, piped_, errors_;
     Ending ending_;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,9 +142,12 @@ TEST(Frames, EmptyTitleDrawsNoTitleLine) {
         << run.describe();
 }
 
+// Only a real end of input ends the run: without a controlling terminal to
+// read instead, the keys come from standard input, and here it has ended.
 TEST(Input, EndOfInputEndsWithoutChoice) {
     pty::Options options;
     options.stdinFromDevNull = true;
+    options.controllingTerminal = false;
     pty::Session run(kFruit, options);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(end.exited && end.status == 1) << run.describe();
@@ -154,6 +157,54 @@ TEST(Input, EndOfInputEndsWithoutChoice) {
     EXPECT_EQ(count(run.errors(), "\n"), 1U) << run.describe();
     EXPECT_NE(run.errors().find("input ended"), std::string::npos) << run.describe();
 }
+
+// With standard input redirected, the keys come from the person at the
+// controlling terminal, and standard input is left unread for whoever reads
+// it next (`ls | pickone ...`, `while read ...; do pickone ...; done <file`).
+struct SourceCase {
+    const char* name;
+    std::optional<std::string> input;  // what a pipe on stdin holds; none: /dev/null
+    bool stdoutToPipe;
+};
+
+void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
+
+class KeySource : public testing::TestWithParam<SourceCase> {};
+
+TEST_P(KeySource, IsTheTerminalNotStandardInput) {
+    const SourceCase& c = GetParam();
+    pty::Options options;
+    options.input = c.input;
+    options.stdinFromDevNull = !c.input;
+    options.stdoutToPipe = c.stdoutToPipe;
+    pty::Session run(kFruit, options);
+    ASSERT_TRUE(run.waitFor("Fruit\n" + optionLines(kThree, 0))) << run.describe();
+    // Waiting for a key, not ended by what stdin holds.
+    ASSERT_TRUE(run.waitForRead()) << run.describe();
+    run.type(kDown + kEnter);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(end.exited && end.status == 0) << run.describe();
+    if (c.stdoutToPipe) {
+        EXPECT_EQ(run.piped(), "banana\n") << run.describe();
+    } else {
+        const std::string result = "banana\r\n";
+        ASSERT_GE(run.output().size(), result.size()) << run.describe();
+        EXPECT_EQ(run.output().substr(run.output().size() - result.size()), result)
+            << run.describe();
+    }
+    if (c.input) {
+        EXPECT_EQ(run.unreadInput(), *c.input) << run.describe();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeySource,
+    testing::Values(SourceCase{"pipeHoldingText", "a.log\nb.log\n", false},
+                    SourceCase{"pipeHoldingEnter", std::string("\r\n"), false},
+                    SourceCase{"devNull", std::nullopt, false},
+                    SourceCase{"pipeAndStdoutRedirected", "a.log\nb.log\n", true},
+                    SourceCase{"devNullAndStdoutRedirected", std::nullopt, true}),
+    [](const testing::TestParamInfo<SourceCase>& info) { return info.param.name; });
 
 }  // namespace
 
@@ -182,55 +233,6 @@ TEST(Redirected, MenuOnTerminalChoiceOnStdout) {
     EXPECT_NE(run.output().find(frames), std::string::npos) << run.describe();
     EXPECT_EQ(run.output().find("banana\r\n"), std::string::npos) << run.describe();
 }
-
-enum class Interruption { ctrlC, sigterm, hangup };
-
-void interrupt(pty::Session& run, Interruption how) {
-    switch (how) {
-        case Interruption::ctrlC: run.type("\x03"); break;
-        case Interruption::sigterm: run.signal(SIGTERM); break;
-        case Interruption::hangup: run.closeTerminal(); break;
-    }
-}
-
-const char* name(Interruption how) {
-    switch (how) {
-        case Interruption::ctrlC: return "ctrlC";
-        case Interruption::sigterm: return "sigterm";
-        case Interruption::hangup: return "hangup";
-    }
-    return "?";
-}
-
-void PrintTo(Interruption how, std::ostream* os) { *os << name(how); }
-
-class Interrupted : public testing::TestWithParam<Interruption> {};
-
-TEST_P(Interrupted, LeavesStdoutEmptyAndTheTerminalRestored) {
-    pty::Session run(kFruit, pipedStdout());
-    ASSERT_TRUE(run.waitFor("Fruit\n" + optionLines(kFruitOptions, 0))) << run.describe();
-    run.type(kDown);  // a choice is under way but not made
-    ASSERT_TRUE(run.waitFor(optionLines(kFruitOptions, 1))) << run.describe();
-    const std::size_t before = run.output().size();
-    interrupt(run, GetParam());
-    const pty::Ending end = run.finish();
-    EXPECT_FALSE(end.timedOut) << run.describe();
-    EXPECT_FALSE(end.exited && end.status == 0) << run.describe();
-    EXPECT_EQ(run.piped(), "") << run.describe();
-    if (GetParam() != Interruption::hangup) {  // else the terminal itself went away
-        // The cursor shows again and the user's screen is back.
-        const std::string after = run.output().substr(before);
-        EXPECT_NE(after.find("\033[?25h"), std::string::npos) << run.describe();
-        EXPECT_NE(after.find("\033[?1049l"), std::string::npos) << run.describe();
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, Interrupted,
-                         testing::Values(Interruption::ctrlC, Interruption::sigterm,
-                                         Interruption::hangup),
-                         [](const testing::TestParamInfo<Interruption>& info) {
-                             return name(info.param);
-                         });
 
 TEST(Redirected, NothingToDoStaysOnStdout) {
     pty::Session run({kBinary, "Fruit"}, pipedStdout());

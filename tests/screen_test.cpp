@@ -83,4 +83,22 @@ TEST(Screen, ExampleScriptGetsTheChoiceFromCommandSubstitution) {
     EXPECT_TRUE(term.waitForRow("You picked: banana")) << tmux::show(term.screen());
 }
 
+// Options handed over by xargs, which gives pickone /dev/null as its input:
+// the keys still come from the person at the terminal.
+TEST(Screen, KeysComeFromTheTerminalUnderXargs) {
+    putBuildOnPath();
+    tmux::Session term;
+    term.sendLiteral("printf 'a a\\nb b\\n' | xargs -d '\\n' pickone Pick");
+    term.send({"Enter"});
+    const tmux::Screen asked = {"Pick", "\u276F a a", "  b b"};
+    EXPECT_TRUE(term.waitUntil([&](const tmux::Screen& s) { return s == asked; }))
+        << tmux::show(term.screen());
+    term.send({"Down"});
+    const tmux::Screen moved = {"Pick", "  a a", "\u276F b b"};
+    EXPECT_TRUE(term.waitUntil([&](const tmux::Screen& s) { return s == moved; }))
+        << tmux::show(term.screen());
+    term.send({"Enter"});
+    EXPECT_TRUE(term.waitForRow("b b")) << tmux::show(term.screen());
+}
+
 }  // namespace
