@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "expected.h"
 #include "pty_session.h"
 #include "terminfo.h"
 
 namespace {
 
+using namespace expected;
+using terminfo::after;
+
 const std::string kBinary = PICKONE_BINARY;
 const std::vector<std::string> kFruit = {kBinary, "Fruit", "apple", "banana", "cherry"};
-const std::string kDown = "\033[B";
-const std::string kEnter = "\r";
-
-using terminfo::after;
 
 // What the terminal shows for `text` written in its normal modes: the
 // output processing turns each line feed into CR LF.
@@ -36,6 +36,23 @@ std::string onTerminal(const std::string& text) {
 std::string resultLine(const std::string& out, const std::string& term) {
     return terminfo::afterEnd(out, term);
 }
+
+std::vector<std::string> numbered(int count, const std::string& stem = "option ") {
+    std::vector<std::string> options;
+    for (int i = 1; i <= count; ++i) {
+        options.push_back(stem + std::to_string(i));
+    }
+    return options;
+}
+
+std::vector<std::string> command(const std::string& title,
+                                 const std::vector<std::string>& options) {
+    std::vector<std::string> args = {kBinary, title};
+    args.insert(args.end(), options.begin(), options.end());
+    return args;
+}
+
+// --- How a run ends ---------------------------------------------------------
 
 enum class Way {
     enter,         // Down, Enter
@@ -60,15 +77,8 @@ Ended exitsWith(int status) { return {status, 0}; }
 Ended killedBy(int signal) { return {-1, signal}; }
 
 testing::AssertionResult endedAs(const pty::Ending& end, const Ended& expected) {
-    const bool same = expected.signal != 0
-                          ? !end.exited && !end.timedOut && end.signal == expected.signal
-                          : end.exited && end.status == expected.status;
-    if (same) {
-        return testing::AssertionSuccess();
-    }
-    const pty::Ending wanted{expected.signal == 0, expected.status, expected.signal, false};
-    return testing::AssertionFailure()
-           << "expected to have " << pty::describe(wanted) << ", but it " << pty::describe(end);
+    return expected.signal != 0 ? pty::killedBy(end, expected.signal)
+                                : pty::exitedWith(end, expected.status);
 }
 
 struct EndingCase {
@@ -82,9 +92,9 @@ struct EndingCase {
 
 void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
 
-class Endings : public testing::TestWithParam<EndingCase> {};
+class FaultsEndings : public testing::TestWithParam<EndingCase> {};
 
-TEST_P(Endings, LeaveTheTerminalAsItWas) {
+TEST_P(FaultsEndings, LeaveTheTerminalAsItWas) {
     const EndingCase& c = GetParam();
     const bool noInput = c.way == Way::noInput || c.way == Way::inputEnds;
     pty::Options options;
@@ -107,8 +117,8 @@ TEST_P(Endings, LeaveTheTerminalAsItWas) {
     }
     switch (c.way) {
         case Way::enter: run.type(kDown + kEnter); break;
-        case Way::interrupt: run.type("\x03"); break;
-        case Way::quit: run.type("\x1c"); break;
+        case Way::interrupt: run.type(kCtrlC); break;
+        case Way::quit: run.type(kCtrlBackslash); break;
         case Way::terminate: run.signal(SIGTERM); break;
         case Way::hangupSignal: run.signal(SIGHUP); break;
         case Way::hangup:
@@ -147,13 +157,12 @@ TEST_P(Endings, LeaveTheTerminalAsItWas) {
     const bool chosenOnTerminal = c.way == Way::enter && c.out == Stdout::terminal;
     EXPECT_EQ(resultLine(out, c.term), chosenOnTerminal ? "banana\r\n" : "") << run.describe();
     if (noInput) {
-        EXPECT_EQ(run.errors(), "pickone: input ended before a choice was made\n")
-            << run.describe();
+        EXPECT_EQ(run.errors(), kInputEnded) << run.describe();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ways, Endings,
+    Ways, FaultsEndings,
     testing::Values(
         EndingCase{"enter", Way::enter, Stdout::terminal, "xterm", exitsWith(0), true},
         EndingCase{"enterPiped", Way::enter, Stdout::pipe, "xterm", exitsWith(0), true},
@@ -185,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Ctrl-Z: curses gives the terminal back before the program stops, and takes
 // it again when the program is continued; the menu is drawn again at once,
 // with the same option marked, and the run goes on as before.
-TEST(Suspend, StopsInNormalModesAndResumesWithTheMenu) {
+TEST(FaultsSuspend, StopsInNormalModesAndResumesWithTheMenu) {
     pty::Options options;
     options.jobControl = true;
     const termios before = pty::freshModes();
@@ -193,11 +202,11 @@ TEST(Suspend, StopsInNormalModesAndResumesWithTheMenu) {
     ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
     run.type(kDown);
     // The program is the shell's child here, so its reads cannot be watched.
-    ASSERT_TRUE(run.waitFor("\033[1;34m\xE2\x9D\xAF banana")) << run.describe();
+    ASSERT_TRUE(run.waitFor(kMarked + "banana")) << run.describe();
     ASSERT_FALSE(pty::sameModes(run.modes(), before)) << run.describe();
 
     const std::size_t typedAt = run.output().size();
-    run.type("\x1a");
+    run.type(kCtrlZ);
     ASSERT_TRUE(run.waitStopped()) << run.describe();
     // What it wrote before it stopped may still be on its way.
     run.waitFor("\033[?25h", typedAt);
@@ -228,174 +237,215 @@ TEST(Suspend, StopsInNormalModesAndResumesWithTheMenu) {
     EXPECT_TRUE(run.waitFor(frame, repaintAt)) << "no frame after the resume\n" << run.describe();
     run.type(kDown + kEnter);
     const pty::Ending end = run.finish();
-    EXPECT_TRUE(end.exited && end.status == 0) << run.describe();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
     EXPECT_EQ(resultLine(run.output(), "xterm"), "cherry\r\n") << run.describe();
 }
 
+// --- Terminals ---------------------------------------------------------------
+
 // Without a usable terminal description curses refuses to start, says why
 // on stderr and ends the program; the terminal is left untouched.
-TEST(Terminals, UnknownTypeEndsWithCursesMessage) {
-    struct Case {
-        std::string term;  // empty: TERM unset
-        std::string message;
-    };
-    for (const Case& c : {Case{"nosuch", "Error opening terminal: nosuch.\n"},
-                          Case{"", "Error opening terminal: unknown.\n"}}) {
-        SCOPED_TRACE("TERM=" + c.term);
-        pty::Options options;
-        options.term = c.term;
-        pty::Session run(kFruit, options);
-        const pty::Ending end = run.finish();
-        EXPECT_TRUE(end.exited && end.status == 1) << run.describe();
-        EXPECT_EQ(run.errors(), c.message) << run.describe();
-        EXPECT_EQ(run.output(), "") << run.describe();
-        EXPECT_TRUE(pty::sameModes(run.modes(), pty::freshModes())) << run.describe();
-    }
+struct UnknownCase {
+    const char* name;
+    std::string term;  // empty: TERM unset
+    std::string message;
+};
+
+void PrintTo(const UnknownCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultsUnknownTerminal : public testing::TestWithParam<UnknownCase> {};
+
+TEST_P(FaultsUnknownTerminal, EndsWithCursesMessage) {
+    const UnknownCase& c = GetParam();
+    pty::Options options;
+    options.term = c.term;
+    pty::Session run(kFruit, options);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
+    EXPECT_EQ(run.errors(), c.message) << run.describe();
+    EXPECT_EQ(run.output(), "") << run.describe();
+    EXPECT_TRUE(pty::sameModes(run.modes(), pty::freshModes())) << run.describe();
 }
 
-std::vector<std::string> numbered(int count, const std::string& stem = "option ") {
-    std::vector<std::string> options;
-    for (int i = 1; i <= count; ++i) {
-        options.push_back(stem + std::to_string(i));
-    }
-    return options;
-}
-
-std::vector<std::string> command(const std::string& title,
-                                 const std::vector<std::string>& options) {
-    std::vector<std::string> args = {kBinary, title};
-    args.insert(args.end(), options.begin(), options.end());
-    return args;
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaultsUnknownTerminal,
+    testing::Values(UnknownCase{"unknownType", "nosuch", "Error opening terminal: nosuch.\n"},
+                    UnknownCase{"termUnset", "", "Error opening terminal: unknown.\n"}),
+    [](const testing::TestParamInfo<UnknownCase>& info) { return info.param.name; });
 
 // A menu taller or wider than the screen is drawn in full and the terminal
 // scrolls; the keys still work on the whole list.
-TEST(Terminals, ScreenSmallerThanTheMenu) {
-    struct Case {
-        unsigned short rows, columns;
-        int options;
-    };
-    for (const Case& c : {Case{5, 80, 30}, Case{1, 1, 3}, Case{2, 10, 100}}) {
-        SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.columns));
-        pty::Options options;
-        options.rows = c.rows;
-        options.columns = c.columns;
-        const std::vector<std::string> list = numbered(c.options, "a rather long option ");
-        pty::Session run(command("Title", list), options);
-        ASSERT_TRUE(run.waitFor(list.back() + "\033[0m\n")) << run.describe();
-        run.type("\033[A\033[A" + kEnter);
-        const pty::Ending end = run.finish();
-        EXPECT_TRUE(end.exited && end.status == 0) << run.describe();
-        EXPECT_EQ(resultLine(run.output(), "xterm"), list[list.size() - 2] + "\r\n")
-            << run.describe();
-    }
+struct ScreenCase {
+    const char* name;
+    unsigned short rows, columns;
+    int options;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultsSmallScreen : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(FaultsSmallScreen, DrawsTheWholeMenuAndKeysWork) {
+    const ScreenCase& c = GetParam();
+    pty::Options options;
+    options.rows = c.rows;
+    options.columns = c.columns;
+    const std::vector<std::string> list = numbered(c.options, "a rather long option ");
+    pty::Session run(command("Title", list), options);
+    ASSERT_TRUE(run.waitFor(list.back() + kLineEnd)) << run.describe();
+    run.type(kUp + kUp + kEnter);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
+    EXPECT_EQ(resultLine(run.output(), "xterm"), list[list.size() - 2] + "\r\n") << run.describe();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FaultsSmallScreen,
+                         testing::Values(ScreenCase{"fiveRowsThirtyOptions", 5, 80, 30},
+                                         ScreenCase{"oneByOne", 1, 1, 3},
+                                         ScreenCase{"twoRowsTenColumns", 2, 10, 100}),
+                         [](const testing::TestParamInfo<ScreenCase>& info) {
+                             return info.param.name;
+                         });
 
 // A resize reaches the program as a key of its own, whose low byte matches
 // no key it knows: read between an ESC and the rest, it takes a place in the
 // sequence, so the arrow it splits moves nothing, and its final byte is then
 // an ordinary key.
-TEST(Terminals, ResizeInTheMiddleOfAKey) {
-    struct Case {
-        const char* name;
-        std::string before, after;  // typed before and after the resize
-        std::string choice;
-    };
-    for (const Case& c : {Case{"beforeTheArrow", "", kDown + kEnter, "banana"},
-                          Case{"afterEscape", "\033", "[B" + kEnter, "apple"},
-                          Case{"afterEscapeBracket", "\033[", "B" + kEnter, "apple"},
-                          Case{"afterTheArrow", kDown, kEnter, "banana"}}) {
-        SCOPED_TRACE(c.name);
-        pty::Session run(kFruit);
-        ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
-        run.type(c.before);
-        ASSERT_TRUE(run.waitForRead()) << run.describe();
-        run.resize(10, 40);
-        ASSERT_TRUE(run.waitForRead()) << run.describe();
-        run.type(c.after);
-        const pty::Ending end = run.finish();
-        EXPECT_TRUE(end.exited && end.status == 0) << run.describe();
-        EXPECT_EQ(resultLine(run.output(), "xterm"), c.choice + "\r\n") << run.describe();
-    }
+struct ResizeCase {
+    const char* name;
+    std::string before, after;  // typed before and after the resize
+    std::string choice;
+};
+
+void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultsResize : public testing::TestWithParam<ResizeCase> {};
+
+TEST_P(FaultsResize, CountsAsAKeyInTheSequence) {
+    const ResizeCase& c = GetParam();
+    pty::Session run(kFruit);
+    ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
+    run.type(c.before);
+    ASSERT_TRUE(run.waitForRead()) << run.describe();
+    run.resize(10, 40);
+    ASSERT_TRUE(run.waitForRead()) << run.describe();
+    run.type(c.after);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
+    EXPECT_EQ(resultLine(run.output(), "xterm"), c.choice + "\r\n") << run.describe();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaultsResize,
+    testing::Values(ResizeCase{"beforeTheArrow", "", kDown + kEnter, "banana"},
+                    ResizeCase{"afterEscape", "\033", "[B" + kEnter, "apple"},
+                    ResizeCase{"afterEscapeBracket", "\033[", "B" + kEnter, "apple"},
+                    ResizeCase{"afterTheArrow", kDown, kEnter, "banana"}),
+    [](const testing::TestParamInfo<ResizeCase>& info) { return info.param.name; });
+
+// --- Arguments ---------------------------------------------------------------
 
 // Texts are bytes: whatever an option holds comes back as it was given
 // (through the terminal's output processing, which turns LF into CR LF).
-TEST(Input, StrangeTextsComeOutByteForByte) {
-    const std::vector<std::string> options = {"",
-                                              "\x01\x02\x7f\x08",
-                                              "\xff\xfe\xc3(\xe2\x9d",
-                                              "\ttab",
-                                              "\033[31mred\033[0m",
-                                              "line\nfeed",
-                                              "\r",
-                                              "caf\xc3\xa9 \xf0\x9f\x8d\x92",
-                                              " "};
-    for (std::size_t i = 0; i < options.size(); ++i) {
-        SCOPED_TRACE("option " + std::to_string(i) + ": \"" + pty::escape(options[i]) + "\"");
-        pty::Session run(command(" ", options));
-        ASSERT_TRUE(run.waitFor(options.back() + "\033[0m\n")) << run.describe();
-        std::string keys;
-        for (std::size_t down = 0; down < i; ++down) {
-            keys += kDown;
-        }
-        run.type(keys + kEnter);
-        const pty::Ending end = run.finish();
-        EXPECT_TRUE(end.exited && end.status == 0) << run.describe();
-        EXPECT_EQ(resultLine(run.output(), "xterm"), onTerminal(options[i] + "\n"))
-            << run.describe();
+const std::vector<std::string> kStrangeTexts = {"",
+                                                "\x01\x02\x7f\x08",
+                                                "\xff\xfe\xc3(\xe2\x9d",
+                                                "\ttab",
+                                                "\033[31mred\033[0m",
+                                                "line\nfeed",
+                                                "\r",
+                                                "caf\xc3\xa9 \xf0\x9f\x8d\x92",
+                                                " "};
+
+class FaultsStrangeText : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(FaultsStrangeText, ComesOutByteForByte) {
+    const std::size_t chosen = GetParam();
+    SCOPED_TRACE("\"" + pty::escape(kStrangeTexts[chosen]) + "\"");
+    pty::Session run(command(" ", kStrangeTexts));
+    ASSERT_TRUE(run.waitFor(kStrangeTexts.back() + kLineEnd)) << run.describe();
+    std::string keys;
+    for (std::size_t down = 0; down < chosen; ++down) {
+        keys += kDown;
     }
+    run.type(keys + kEnter);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
+    EXPECT_EQ(resultLine(run.output(), "xterm"), onTerminal(kStrangeTexts[chosen] + "\n"))
+        << run.describe();
 }
+
+INSTANTIATE_TEST_SUITE_P(Options, FaultsStrangeText,
+                         testing::Range(std::size_t{0}, kStrangeTexts.size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             return "option" + std::to_string(info.param);
+                         });
 
 // As many options as the system lets one command line hold, and one option
 // near the largest single argument: the whole frame is drawn every time and
 // the choice comes back whole. Prints the program's peak memory, taken once
 // the frame after the move is drawn (Enter adds nothing to it).
-TEST(Input, HugeArgumentsComeOutWhole) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> options;
-        std::string move;  // the key typed before Enter
-        std::size_t choice;
-    };
-    // 50,000 options filling about 90% of the room for arguments and the
-    // environment, pointers included.
+struct HugeCase {
+    const char* name;
+    std::vector<std::string> (*options)();
+    std::string move;  // the key typed before Enter
+    std::size_t choice;
+};
+
+void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
+
+// 50,000 options filling about 90% of the room for arguments and the
+// environment, pointers included.
+std::vector<std::string> fiftyThousand() {
     const long room = sysconf(_SC_ARG_MAX);
     const long each = room * 9 / 10 / 50000 - static_cast<long>(sizeof(char*)) - 1;
-    ASSERT_GE(each, 6) << "ARG_MAX is only " << room;
+    if (each < 6) {
+        ADD_FAILURE() << "ARG_MAX is only " << room;
+        return {"too", "small"};
+    }
+    return numbered(50000, std::string(static_cast<std::size_t>(each) - 5, '-'));
+}
+
+std::vector<std::string> oneOf100KB() {
     std::string big(100000, 'x');
     for (std::size_t i = 0; i < big.size(); ++i) {
         big[i] = static_cast<char>('a' + i % 26);
     }
-    std::vector<Case> cases = {
-        {"fiftyThousandOptions",
-         numbered(50000, std::string(static_cast<std::size_t>(each) - 5, '-')), "\033[A", 49999},
-        {"oneOptionOf100KB", {"small", big, "after"}, kDown, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::size_t bytes = 0;
-        for (const std::string& option : c.options) {
-            bytes += option.size() + 1;
-        }
-        pty::Session run(command("Big", c.options));
-        const std::string lastLine = c.options.back() + "\033[0m\n";
-        ASSERT_TRUE(run.waitFor(lastLine)) << pty::describe(run.finish());
-        const std::size_t firstFrame = run.output().size();
-        run.type(c.move);
-        ASSERT_TRUE(run.waitFor(lastLine, firstFrame)) << pty::describe(run.finish());
-        ASSERT_TRUE(run.waitForRead()) << pty::describe(run.finish());
-        const long peak = run.peakMemoryKiB();
-        run.type(kEnter);
-        const pty::Ending end = run.finish();
-        EXPECT_TRUE(end.exited && end.status == 0)
-            << pty::describe(end) << "\nstderr: " << run.errors();
-        const std::string result = resultLine(run.output(), "xterm");
-        EXPECT_TRUE(result == c.options[c.choice] + "\r\n")
-            << "got " << result.size() << " bytes: " << pty::escape(result.substr(0, 200));
-        std::printf("%s: %zu bytes of options, %zu bytes of output, peak RSS %ld KiB\n", c.name,
-                    bytes, run.output().size(), peak);
-    }
+    return {"small", big, "after"};
 }
+
+class FaultsHugeArguments : public testing::TestWithParam<HugeCase> {};
+
+TEST_P(FaultsHugeArguments, ComeOutWhole) {
+    const HugeCase& c = GetParam();
+    const std::vector<std::string> options = c.options();
+    ASSERT_GT(options.size(), c.choice);
+    std::size_t bytes = 0;
+    for (const std::string& option : options) {
+        bytes += option.size() + 1;
+    }
+    pty::Session run(command("Big", options));
+    const std::string lastLine = options.back() + kLineEnd;
+    ASSERT_TRUE(run.waitFor(lastLine)) << pty::describe(run.finish());
+    const std::size_t firstFrame = run.output().size();
+    run.type(c.move);
+    ASSERT_TRUE(run.waitFor(lastLine, firstFrame)) << pty::describe(run.finish());
+    ASSERT_TRUE(run.waitForRead()) << pty::describe(run.finish());
+    const long peak = run.peakMemoryKiB();
+    run.type(kEnter);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << "stderr: " << run.errors();
+    const std::string result = resultLine(run.output(), "xterm");
+    EXPECT_TRUE(result == options[c.choice] + "\r\n")
+        << "got " << result.size() << " bytes: " << pty::escape(result.substr(0, 200));
+    std::printf("%s: %zu bytes of options, %zu bytes of output, peak RSS %ld KiB\n", c.name, bytes,
+                run.output().size(), peak);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaultsHugeArguments,
+    testing::Values(HugeCase{"fiftyThousandOptions", fiftyThousand, kUp, 49999},
+                    HugeCase{"oneOptionOf100KB", oneOf100KB, kDown, 1}),
+    [](const testing::TestParamInfo<HugeCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "expected.h"
 #include "pty_session.h"
 #include "terminfo.h"
 
@@ -122,9 +123,9 @@ int frames(const std::string& out) {
     return n;
 }
 
-class KeyStreams : public testing::TestWithParam<int> {};
+class KeystreamRandom : public testing::TestWithParam<int> {};
 
-TEST_P(KeyStreams, MatchTheModel) {
+TEST_P(KeystreamRandom, MatchTheModel) {
     const std::vector<Stream> all = streams();
     for (int i = GetParam(); i < kStreams; i += kParts) {
         const Stream& s = all[static_cast<std::size_t>(i)];
@@ -140,7 +141,7 @@ TEST_P(KeyStreams, MatchTheModel) {
             ASSERT_TRUE(run.waitFor(last)) << run.describe();
             run.type(s.keys + s.enter);
             const pty::Ending end = run.finish();
-            EXPECT_TRUE(end.exited && end.status == 0) << run.describe();
+            EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
             EXPECT_EQ(terminfo::afterEnd(run.output(), "xterm"),
                       "choice " + std::to_string(typed.selected + 1) + "\r\n")
                 << run.describe();
@@ -157,11 +158,10 @@ TEST_P(KeyStreams, MatchTheModel) {
             options.controllingTerminal = false;
             pty::Session run(command(s.options), options);
             const pty::Ending end = run.finish();
-            EXPECT_TRUE(end.exited && end.status == 1) << run.describe();
+            EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
             EXPECT_EQ(terminfo::afterEnd(run.output(), "xterm"), "") << run.describe();
             EXPECT_EQ(frames(run.output()), fed.frames) << run.describe();
-            EXPECT_EQ(run.errors(), "pickone: input ended before a choice was made\n")
-                << run.describe();
+            EXPECT_EQ(run.errors(), expected::kInputEnded) << run.describe();
         }
         if (HasFailure()) {
             return;  // one stream's report is enough
@@ -169,6 +169,6 @@ TEST_P(KeyStreams, MatchTheModel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeded, KeyStreams, testing::Range(0, kParts));
+INSTANTIATE_TEST_SUITE_P(Seeded, KeystreamRandom, testing::Range(0, kParts));
 
 }  // namespace

@@ -13,6 +13,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kErrorStatus = 97;  // valgrind's status when it found errors
+// Valgrind takes a while to start on a loaded machine.
+const auto kValgrindDeadline = timing::scaled(60s);
 
 struct Case {
     const char* name;
@@ -22,9 +24,9 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class Memcheck : public testing::TestWithParam<Case> {};
+class MemcheckRuns : public testing::TestWithParam<Case> {};
 
-TEST_P(Memcheck, FindsNoErrors) {
+TEST_P(MemcheckRuns, FindsNoErrors) {
     const Case& c = GetParam();
     pty::Options options;
     if (c.keys.empty()) {
@@ -36,14 +38,13 @@ TEST_P(Memcheck, FindsNoErrors) {
          "--leak-check=full", "--show-leak-kinds=definite", "--errors-for-leak-kinds=definite",
          PICKONE_BINARY, "Fruit", "apple", "banana", "cherry"},
         options);
-    // Valgrind takes a while to start on a loaded machine.
-    ASSERT_TRUE(run.waitFor("cherry", 0, 60s)) << run.describe();
+    ASSERT_TRUE(run.waitFor("cherry", 0, kValgrindDeadline)) << run.describe();
     run.type(c.keys);
-    const pty::Ending end = run.finish(60s);
-    EXPECT_TRUE(end.exited && end.status == c.status) << run.describe();
+    const pty::Ending end = run.finish(kValgrindDeadline);
+    EXPECT_TRUE(pty::exitedWith(end, c.status)) << run.describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, Memcheck,
+INSTANTIATE_TEST_SUITE_P(Endings, MemcheckRuns,
                          testing::Values(Case{"enter", "\033[B\r", 0}, Case{"interrupt", "\x03", 1},
                                          Case{"inputEnds", "", 1}),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });

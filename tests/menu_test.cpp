@@ -5,9 +5,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "expected.h"
 #include "pickone.h"
 
 namespace {
@@ -20,15 +23,15 @@ struct WrapCase {
 
 void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
 
-class WrapTest : public testing::TestWithParam<WrapCase> {};
+class MenuWrap : public testing::TestWithParam<WrapCase> {};
 
-TEST_P(WrapTest, BringsThePositionBackIntoRange) {
+TEST_P(MenuWrap, BringsThePositionBackIntoRange) {
     const WrapCase& c = GetParam();
     EXPECT_EQ(wrap(c.position, c.low, c.high), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, WrapTest,
+    Cases, MenuWrap,
     testing::Values(WrapCase{"first", 0, 0, 3, 0}, WrapCase{"inside", 1, 0, 3, 1},
                     WrapCase{"last", 2, 0, 3, 2}, WrapCase{"oneBelowGivesLast", -1, 0, 3, 2},
                     WrapCase{"oneAboveGivesFirst", 3, 0, 3, 0},
@@ -64,9 +67,9 @@ std::string captureOptions(const std::vector<std::string>& options, int selected
     return bytes;
 }
 
-const std::string kMarked = "\r\033[1;34m\xE2\x9D\xAF ";
-const std::string kPlain = "\r\033[0m  ";
-const std::string kEnd = "\033[0m\n";
+using expected::kMarked;
+using expected::kPlain;
+const std::string& kEnd = expected::kLineEnd;
 
 struct DrawCase {
     const char* name;
@@ -77,16 +80,16 @@ struct DrawCase {
 
 void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
 
-class PrintOptionsTest : public testing::TestWithParam<DrawCase> {};
+class MenuPrintOptions : public testing::TestWithParam<DrawCase> {};
 
-TEST_P(PrintOptionsTest, WritesExactBytes) {
+TEST_P(MenuPrintOptions, WritesExactBytes) {
     const DrawCase& c = GetParam();
     EXPECT_EQ(testing::PrintToString(captureOptions(c.options, c.selected)),
               testing::PrintToString(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PrintOptionsTest,
+    Cases, MenuPrintOptions,
     testing::Values(
         DrawCase{"middleSelected",
                  {"apple", "banana", "cherry"},
@@ -115,5 +118,32 @@ INSTANTIATE_TEST_SUITE_P(
         DrawCase{
             "longTextNotCut", {std::string(300, 'w')}, 0, kMarked + std::string(300, 'w') + kEnd}),
     [](const testing::TestParamInfo<DrawCase>& info) { return info.param.name; });
+
+// A stream buffer that keeps what each flush carried, one entry a flush.
+class FlushRecorder : public std::stringbuf {
+  public:
+    std::vector<std::string> flushes;
+
+  protected:
+    int sync() override {
+        flushes.push_back(str());
+        str("");
+        return 0;
+    }
+};
+
+// Each option line leaves on its own flush, right after its line feed, so
+// that a terminal shows each line as soon as it is written, whatever
+// buffering the stream has.
+TEST(MenuPrintOptions, FlushesEachLineOnItsOwn) {
+    FlushRecorder recorder;
+    std::streambuf* const saved = std::cout.rdbuf(&recorder);
+    printOptions({"apple", "banana", "cherry"}, 1);
+    std::cout.rdbuf(saved);
+    EXPECT_EQ(recorder.str(), "") << "written after the last flush";
+    const std::vector<std::string> lines = {kPlain + "apple" + kEnd, kMarked + "banana" + kEnd,
+                                            kPlain + "cherry" + kEnd};
+    EXPECT_EQ(testing::PrintToString(recorder.flushes), testing::PrintToString(lines));
+}
 
 }  // namespace

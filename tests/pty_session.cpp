@@ -164,6 +164,10 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
         } else {
             setenv("TERM", options.term.c_str(), 1);
         }
+        setenv("LC_ALL", "C.UTF-8", 1);
+        for (const char* name : {"LINES", "COLUMNS", "TERMINFO", "TERMINFO_DIRS", "TMPDIR"}) {
+            unsetenv(name);
+        }
         if (!options.controllingTerminal) {
             // Giving up the terminal hangs up its foreground group: this one.
             std::signal(SIGHUP, SIG_IGN);
@@ -451,12 +455,29 @@ std::string escape(std::string_view bytes) {
 
 std::string describe(const Ending& ending) {
     if (ending.timedOut) {
-        return "still running at the deadline (killed)";
+        return "it was still running at the deadline (and was killed)";
     }
     if (ending.exited) {
-        return "exited with status " + std::to_string(ending.status);
+        return "it exited with status " + std::to_string(ending.status);
     }
-    return "killed by signal " + std::to_string(ending.signal);
+    return "it was killed by signal " + std::to_string(ending.signal) + " (" +
+           strsignal(ending.signal) + ")";
+}
+
+testing::AssertionResult exitedWith(const Ending& ending, int status) {
+    if (ending.exited && ending.status == status) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure()
+           << "expected to exit with status " << status << ", but " << describe(ending);
+}
+
+testing::AssertionResult killedBy(const Ending& ending, int signal) {
+    if (!ending.exited && !ending.timedOut && ending.signal == signal) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure()
+           << "expected to be killed by signal " << signal << ", but " << describe(ending);
 }
 
 termios freshModes() {

@@ -3,6 +3,7 @@
 // the terminal received and how the program ended.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -13,15 +14,21 @@
 #include <string_view>
 #include <vector>
 
+#include "deadline.h"
+
 namespace pty {
 
 using namespace std::chrono_literals;
 
-// Long enough for a loaded CI machine; a passing test never waits this long.
-constexpr std::chrono::milliseconds kDeadline = 10s;
+// How long any wait for the program may take.
+inline const std::chrono::milliseconds kDeadline = timing::scaled(10s);
 
+// Every program starts with the caller's environment but for these, set or
+// unset on purpose: TERM as below; LC_ALL=C.UTF-8; LINES, COLUMNS,
+// TERMINFO, TERMINFO_DIRS and TMPDIR unset, so that the terminal's own size
+// and the system's descriptions count.
 struct Options {
-    std::string term = "xterm";  // fixes what curses writes around our bytes
+    std::string term = "xterm";  // fixes what curses writes around our bytes; empty: unset
     bool stdinFromDevNull = false;
     bool stdoutToPipe = false;  // the terminal stays the controlling one
     // false: the terminal stays on stdin and stderr but is no longer the
@@ -118,6 +125,10 @@ class Session {
 // Shows control bytes and bytes outside ASCII as escapes.
 std::string escape(std::string_view bytes);
 std::string describe(const Ending& ending);
+
+// Whether the run ended as expected; the message says how it did end.
+testing::AssertionResult exitedWith(const Ending& ending, int status);
+testing::AssertionResult killedBy(const Ending& ending, int signal);
 
 // The modes every new pseudo-terminal starts with, as a Session's does.
 termios freshModes();

@@ -1,5 +1,6 @@
 // The built program on a real pseudo-terminal: the command line, the bytes
-// of each frame in order, the keys, and how each run ends.
+// of each frame in order, the keys, where keys come from and where the menu
+// and the choice go.
 
 #include <gtest/gtest.h>
 
@@ -7,26 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "expected.h"
 #include "pty_session.h"
 
 namespace {
 
+using namespace expected;
+
 const std::string kBinary = PICKONE_BINARY;
+const std::vector<std::string> kThree = {"apple", "banana", "cherry"};
 const std::vector<std::string> kFruit = {kBinary, "Fruit", "apple", "banana", "cherry"};
-
-const std::string kHome = "\033[H";
-const std::string kUp = "\033[A", kDown = "\033[B";
-const std::string kEnter = "\r";  // what the Enter key sends
-
-// The option lines of one frame, as the terminal receives them.
-std::string optionLines(const std::vector<std::string>& options, int selected) {
-    std::string bytes;
-    for (int i = 0; i < static_cast<int>(options.size()); ++i) {
-        bytes += i == selected ? "\r\033[1;34m\xE2\x9D\xAF " : "\r\033[0m  ";
-        bytes += options[static_cast<std::size_t>(i)] + "\033[0m\n";
-    }
-    return bytes;
-}
 
 std::size_t count(const std::string& haystack, const std::string& needle) {
     std::size_t n = 0;
@@ -37,32 +28,62 @@ std::size_t count(const std::string& haystack, const std::string& needle) {
     return n;
 }
 
-TEST(CommandLine, NothingToChooseWritesOnlyTheMessage) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{kBinary}, std::vector<std::string>{kBinary, "Fruit"}}) {
-        SCOPED_TRACE(args.size() == 1 ? "no arguments" : "a title alone");
-        pty::Session run(args);
-        const pty::Ending end = run.finish();
-        // No control sequence at all: curses mode was never entered.
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// --- The command line -------------------------------------------------------
+
+struct NothingCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool stdoutToPipe;
+};
+
+void PrintTo(const NothingCase& c, std::ostream* os) { *os << c.name; }
+
+class PtyNothingToDo : public testing::TestWithParam<NothingCase> {};
+
+// Without a title and an option: the message on standard output, status
+// 255, and not one control sequence, since curses mode is never entered.
+TEST_P(PtyNothingToDo, WritesOnlyTheMessage) {
+    const NothingCase& c = GetParam();
+    pty::Options options;
+    options.stdoutToPipe = c.stdoutToPipe;
+    pty::Session run(c.args, options);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 255)) << run.describe();
+    if (c.stdoutToPipe) {
+        EXPECT_EQ(run.piped(), kNothingToDo) << run.describe();
+        EXPECT_EQ(run.output(), "") << run.describe();
+    } else {
         EXPECT_EQ(run.output(), "Nothing to do\r\n") << run.describe();
-        EXPECT_TRUE(end.exited && end.status == 255) << run.describe();
     }
 }
 
-TEST(Frames, FruitDownEnterWritesFramesThenResultInOrder) {
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PtyNothingToDo,
+    testing::Values(NothingCase{"noArguments", {kBinary}, false},
+                    NothingCase{"aTitleAlone", {kBinary, "Fruit"}, false},
+                    NothingCase{"aTitleAloneStdoutRedirected", {kBinary, "Fruit"}, true}),
+    [](const testing::TestParamInfo<NothingCase>& info) { return info.param.name; });
+
+// --- Frames -----------------------------------------------------------------
+
+TEST(PtyFrames, FruitDownEnterWritesFramesThenResultInOrder) {
     pty::Session run(kFruit);
-    const std::vector<std::string> fruit = {"apple", "banana", "cherry"};
-    const std::string first = "Fruit\n" + optionLines(fruit, 0);
+    const std::string first = "Fruit\n" + optionLines(kThree, 0);
     ASSERT_TRUE(run.waitFor(first)) << run.describe();
     run.type(kDown + kEnter);
     const pty::Ending end = run.finish();
-    ASSERT_TRUE(end.exited && end.status == 0) << run.describe();
+    ASSERT_TRUE(pty::exitedWith(end, 0)) << run.describe();
 
     const std::string& out = run.output();
     const std::size_t firstAt = out.find(first);
     // The first frame's cursor home leaves with the second frame's title
     // line, and the second frame's with the flush before curses ends.
-    const std::string second = kHome + "Fruit\n" + optionLines(fruit, 1) + kHome;
+    const std::string second = kHome + "Fruit\n" + optionLines(kThree, 1) + kHome;
     const std::size_t secondAt = out.find(second, firstAt + first.size());
     ASSERT_NE(secondAt, std::string::npos) << run.describe();
     EXPECT_EQ(secondAt, firstAt + first.size()) << "bytes between frames\n" << run.describe();
@@ -71,13 +92,24 @@ TEST(Frames, FruitDownEnterWritesFramesThenResultInOrder) {
     EXPECT_EQ(out.find("\033[2J", firstAt), std::string::npos) << run.describe();
     // Curses restores the user's screen after the last cursor home, and the
     // result line comes last of all, in the terminal's normal modes.
-    const std::size_t restoreAt = out.find("\033[?1049l", secondAt);
-    EXPECT_NE(restoreAt, std::string::npos) << run.describe();
-    const std::string result = "banana\r\n";
-    ASSERT_GE(out.size(), result.size());
-    EXPECT_EQ(out.substr(out.size() - result.size()), result) << run.describe();
+    EXPECT_NE(out.find("\033[?1049l", secondAt), std::string::npos) << run.describe();
+    EXPECT_TRUE(endsWith(out, "banana\r\n")) << run.describe();
     EXPECT_EQ(count(out, kHome + "Fruit\n"), 1U) << run.describe();
 }
+
+TEST(PtyFrames, EmptyTitleDrawsNoTitleLine) {
+    pty::Session run({kBinary, "", "apple", "banana"});
+    const std::string first = optionLines({"apple", "banana"}, 0);
+    ASSERT_TRUE(run.waitFor(first)) << run.describe();
+    run.type(kDown + kEnter);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
+    EXPECT_NE(run.output().find(first + kHome + optionLines({"apple", "banana"}, 1) + kHome),
+              std::string::npos)
+        << run.describe();
+}
+
+// --- Keys -------------------------------------------------------------------
 
 struct KeyCase {
     const char* name;
@@ -89,9 +121,9 @@ struct KeyCase {
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
-class Keys : public testing::TestWithParam<KeyCase> {};
+class PtyKeys : public testing::TestWithParam<KeyCase> {};
 
-TEST_P(Keys, GiveTheExpectedChoice) {
+TEST_P(PtyKeys, GiveTheExpectedChoice) {
     const KeyCase& c = GetParam();
     std::vector<std::string> args = {kBinary, "Pick"};
     args.insert(args.end(), c.options.begin(), c.options.end());
@@ -99,24 +131,20 @@ TEST_P(Keys, GiveTheExpectedChoice) {
     ASSERT_TRUE(run.waitFor(optionLines(c.options, 0))) << run.describe();
     run.type(c.keys);
     const pty::Ending end = run.finish();
-    EXPECT_TRUE(end.exited && end.status == 0) << run.describe();
-    const std::string& out = run.output();
-    const std::string result = c.choice + "\r\n";
-    ASSERT_GE(out.size(), result.size()) << run.describe();
-    EXPECT_EQ(out.substr(out.size() - result.size()), result) << run.describe();
-    EXPECT_EQ(count(out, "Pick\n"), c.frames) << run.describe();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
+    EXPECT_TRUE(endsWith(run.output(), c.choice + "\r\n")) << run.describe();
+    EXPECT_EQ(count(run.output(), "Pick\n"), c.frames) << run.describe();
 }
 
-const std::vector<std::string> kThree = {"apple", "banana", "cherry"};
-
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Keys,
+    Cases, PtyKeys,
     testing::Values(
         KeyCase{"enterAtOnce", kThree, kEnter, "apple", 1},
         KeyCase{"upFromFirstWrapsToLast", kThree, kUp + kEnter, "cherry", 2},
         KeyCase{"downFromLastWrapsToFirst", kThree, kDown + kDown + kDown + kEnter, "apple", 4},
         KeyCase{"downThenUp", kThree, kDown + kDown + kUp + kEnter, "banana", 4},
-        KeyCase{"applicationModeArrows", kThree, "\033OB\033OB\033OA" + kEnter, "banana", 4},
+        KeyCase{"applicationModeArrows", kThree,
+                kDownApplication + kDownApplication + kUpApplication + kEnter, "banana", 4},
         // The byte after ESC is never looked at; a line feed third ends the loop.
         KeyCase{"escapeAnyByteEnter", kThree, kDown + "\033x" + kEnter, "banana", 2},
         KeyCase{"escapeAnyByteOther", kThree, "\033xq" + kDown + kEnter, "banana", 3},
@@ -124,38 +152,27 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"byteFFRedraws", kThree, "\xff" + kDown + kEnter, "banana", 3},
         KeyCase{"lettersRedrawOnly", kThree, "jk" + kEnter, "apple", 3},
         // Page Up's fourth byte is read on a pass of its own.
-        KeyCase{"pageUpMovesNothing", kThree, "\033[5~" + kEnter, "apple", 3},
+        KeyCase{"pageUpMovesNothing", kThree, kPageUp + kEnter, "apple", 3},
         KeyCase{"oneOptionNeverMoves", {"only"}, kUp + kDown + kDown + kEnter, "only", 4},
         KeyCase{"duplicatesBothListed", {"same", "same"}, kDown + kEnter, "same", 2},
         KeyCase{"spacesStayInOneOption", {"a b", " c "}, kDown + kEnter, " c ", 2}),
     [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
-TEST(Frames, EmptyTitleDrawsNoTitleLine) {
-    pty::Session run({kBinary, "", "apple", "banana"});
-    const std::string first = optionLines({"apple", "banana"}, 0);
-    ASSERT_TRUE(run.waitFor(first)) << run.describe();
-    run.type(kDown + kEnter);
-    const pty::Ending end = run.finish();
-    EXPECT_TRUE(end.exited && end.status == 0) << run.describe();
-    EXPECT_NE(run.output().find(first + kHome + optionLines({"apple", "banana"}, 1) + kHome),
-              std::string::npos)
-        << run.describe();
-}
+// --- Where the keys come from -----------------------------------------------
 
 // Only a real end of input ends the run: without a controlling terminal to
 // read instead, the keys come from standard input, and here it has ended.
-TEST(Input, EndOfInputEndsWithoutChoice) {
+TEST(PtyInput, EndOfInputEndsWithoutChoice) {
     pty::Options options;
     options.stdinFromDevNull = true;
     options.controllingTerminal = false;
     pty::Session run(kFruit, options);
     const pty::Ending end = run.finish();
-    EXPECT_TRUE(end.exited && end.status == 1) << run.describe();
+    EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
     // One pass drawn, no result line, and one line of explanation.
     EXPECT_EQ(count(run.output(), "Fruit\n"), 1U) << run.describe();
     EXPECT_EQ(run.output().find("apple\r\n"), std::string::npos) << run.describe();
-    EXPECT_EQ(count(run.errors(), "\n"), 1U) << run.describe();
-    EXPECT_NE(run.errors().find("input ended"), std::string::npos) << run.describe();
+    EXPECT_EQ(run.errors(), kInputEnded) << run.describe();
 }
 
 // With standard input redirected, the keys come from the person at the
@@ -169,9 +186,9 @@ struct SourceCase {
 
 void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
 
-class KeySource : public testing::TestWithParam<SourceCase> {};
+class PtyKeySource : public testing::TestWithParam<SourceCase> {};
 
-TEST_P(KeySource, IsTheTerminalNotStandardInput) {
+TEST_P(PtyKeySource, IsTheTerminalNotStandardInput) {
     const SourceCase& c = GetParam();
     pty::Options options;
     options.input = c.input;
@@ -183,14 +200,11 @@ TEST_P(KeySource, IsTheTerminalNotStandardInput) {
     ASSERT_TRUE(run.waitForRead()) << run.describe();
     run.type(kDown + kEnter);
     const pty::Ending end = run.finish();
-    EXPECT_TRUE(end.exited && end.status == 0) << run.describe();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
     if (c.stdoutToPipe) {
         EXPECT_EQ(run.piped(), "banana\n") << run.describe();
     } else {
-        const std::string result = "banana\r\n";
-        ASSERT_GE(run.output().size(), result.size()) << run.describe();
-        EXPECT_EQ(run.output().substr(run.output().size() - result.size()), result)
-            << run.describe();
+        EXPECT_TRUE(endsWith(run.output(), "banana\r\n")) << run.describe();
     }
     if (c.input) {
         EXPECT_EQ(run.unreadInput(), *c.input) << run.describe();
@@ -198,7 +212,7 @@ TEST_P(KeySource, IsTheTerminalNotStandardInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, KeySource,
+    Cases, PtyKeySource,
     testing::Values(SourceCase{"pipeHoldingText", "a.log\nb.log\n", false},
                     SourceCase{"pipeHoldingEnter", std::string("\r\n"), false},
                     SourceCase{"devNull", std::nullopt, false},
@@ -206,13 +220,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SourceCase{"devNullAndStdoutRedirected", std::nullopt, true}),
     [](const testing::TestParamInfo<SourceCase>& info) { return info.param.name; });
 
-}  // namespace
-
-// Standard output redirected, as in `choice=$(pickone ...)`: the menu runs on
-// the controlling terminal and standard output receives the choice alone.
-namespace redirected {
-
-const std::vector<std::string> kFruitOptions = {"apple", "banana", "cherry"};
+// --- Standard output redirected ---------------------------------------------
+//
+// As in `choice=$(pickone ...)`: the menu runs on the controlling terminal
+// and standard output receives the choice alone.
 
 pty::Options pipedStdout() {
     pty::Options options;
@@ -220,43 +231,33 @@ pty::Options pipedStdout() {
     return options;
 }
 
-TEST(Redirected, MenuOnTerminalChoiceOnStdout) {
+TEST(PtyRedirected, MenuOnTerminalChoiceOnStdout) {
     pty::Session run(kFruit, pipedStdout());
-    const std::string first = "Fruit\n" + optionLines(kFruitOptions, 0);
+    const std::string first = "Fruit\n" + optionLines(kThree, 0);
     ASSERT_TRUE(run.waitFor(first)) << run.describe();
     run.type(kDown + kEnter);
     const pty::Ending end = run.finish();
-    EXPECT_TRUE(end.exited && end.status == 0) << run.describe();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
     EXPECT_EQ(run.piped(), "banana\n") << run.describe();
     // The frames, cursor homes included, went to the terminal in their order.
-    const std::string frames = first + kHome + "Fruit\n" + optionLines(kFruitOptions, 1) + kHome;
+    const std::string frames = first + kHome + "Fruit\n" + optionLines(kThree, 1) + kHome;
     EXPECT_NE(run.output().find(frames), std::string::npos) << run.describe();
     EXPECT_EQ(run.output().find("banana\r\n"), std::string::npos) << run.describe();
 }
 
-TEST(Redirected, NothingToDoStaysOnStdout) {
-    pty::Session run({kBinary, "Fruit"}, pipedStdout());
-    const pty::Ending end = run.finish();
-    EXPECT_TRUE(end.exited && end.status == 255) << run.describe();
-    EXPECT_EQ(run.piped(), "Nothing to do\n") << run.describe();
-    EXPECT_EQ(run.output(), "") << run.describe();
-}
-
-TEST(Redirected, WithoutControllingTerminalTheMenuGoesToStdout) {
+TEST(PtyRedirected, WithoutControllingTerminalTheMenuGoesToStdout) {
     pty::Options options = pipedStdout();
     options.controllingTerminal = false;  // keys still come from the terminal on stdin
     pty::Session run(kFruit, options);
-    const std::string first = "Fruit\n" + optionLines(kFruitOptions, 0);
+    const std::string first = "Fruit\n" + optionLines(kThree, 0);
     ASSERT_TRUE(run.waitForStdout(first)) << run.describe();
     run.type(kDown + kEnter);
     const pty::Ending end = run.finish();
-    EXPECT_TRUE(end.exited && end.status == 0) << run.describe();
-    const std::string tail = kHome + "Fruit\n" + optionLines(kFruitOptions, 1) + kHome;
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
+    const std::string tail = kHome + "Fruit\n" + optionLines(kThree, 1) + kHome;
     EXPECT_NE(run.piped().find(first), std::string::npos) << run.describe();
     EXPECT_NE(run.piped().find(tail), std::string::npos) << run.describe();
-    const std::string result = "banana\n";
-    ASSERT_GE(run.piped().size(), result.size()) << run.describe();
-    EXPECT_EQ(run.piped().substr(run.piped().size() - result.size()), result) << run.describe();
+    EXPECT_TRUE(endsWith(run.piped(), "banana\n")) << run.describe();
 }
 
-}  // namespace redirected
+}  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "expected.h"
 #include "tmux_session.h"
 
 namespace {
@@ -26,14 +27,14 @@ tmux::Screen menu(int selected) {
     tmux::Screen rows = {"Fruit"};
     const char* fruit[] = {"apple", "banana", "cherry"};
     for (int i = 0; i < 3; ++i) {
-        rows.push_back((i == selected ? "\u276F " : "  ") + std::string(fruit[i]));
+        rows.push_back((i == selected ? expected::kPointer + " " : "  ") + fruit[i]);
     }
     return rows;
 }
 
 bool is(const tmux::Screen& screen, const tmux::Screen& expected) { return screen == expected; }
 
-TEST(Screen, MenuShowsAtOnceMovesAndLeavesTheShellIntact) {
+TEST(ScreenTmux, MenuShowsAtOnceMovesAndLeavesTheShellIntact) {
     putBuildOnPath();
     tmux::Session term;
     term.sendLiteral("echo before-one; echo before-two");
@@ -43,16 +44,16 @@ TEST(Screen, MenuShowsAtOnceMovesAndLeavesTheShellIntact) {
     term.sendLiteral(kCommand);
     term.send({"Enter"});
     // Before any key: the whole menu, the first option marked, nothing else.
-    EXPECT_TRUE(term.waitUntil([](const tmux::Screen& s) { return is(s, menu(0)); }))
+    ASSERT_TRUE(term.waitUntil([](const tmux::Screen& s) { return is(s, menu(0)); }))
         << tmux::show(term.screen());
 
     term.send({"Down"});
-    EXPECT_TRUE(term.waitUntil([](const tmux::Screen& s) { return is(s, menu(1)); }))
+    ASSERT_TRUE(term.waitUntil([](const tmux::Screen& s) { return is(s, menu(1)); }))
         << tmux::show(term.screen());
 
     // A resize makes curses clear the screen; the menu must come straight back.
     term.resize(60, 10);
-    EXPECT_TRUE(term.waitUntil([](const tmux::Screen& s) { return is(s, menu(1)); }))
+    ASSERT_TRUE(term.waitUntil([](const tmux::Screen& s) { return is(s, menu(1)); }))
         << tmux::show(term.screen());
 
     term.send({"Enter"});
@@ -62,7 +63,7 @@ TEST(Screen, MenuShowsAtOnceMovesAndLeavesTheShellIntact) {
                                 "$ " + kCommand,
                                 "banana",
                                 "$"};
-    EXPECT_TRUE(term.waitUntil([&](const tmux::Screen& s) { return is(s, after); }))
+    ASSERT_TRUE(term.waitUntil([&](const tmux::Screen& s) { return is(s, after); }))
         << "expected:\n"
         << tmux::show(after) << "got:\n"
         << tmux::show(term.screen());
@@ -70,35 +71,36 @@ TEST(Screen, MenuShowsAtOnceMovesAndLeavesTheShellIntact) {
 
 // The script use: the menu on the terminal while the command substitution
 // captures only the choice.
-TEST(Screen, ExampleScriptGetsTheChoiceFromCommandSubstitution) {
+TEST(ScreenTmux, ExampleScriptGetsTheChoiceFromCommandSubstitution) {
     putBuildOnPath();
     tmux::Session term;
     term.sendLiteral(PICKONE_EXAMPLE);
     term.send({"Enter"});
-    const tmux::Screen asked = {"Which fruit?", "\u276F apple", "  banana", "  cherry"};
-    EXPECT_TRUE(term.waitUntil([&](const tmux::Screen& s) { return s == asked; }))
+    const tmux::Screen asked = {"Which fruit?", expected::kPointer + " apple", "  banana",
+                                "  cherry"};
+    ASSERT_TRUE(term.waitUntil([&](const tmux::Screen& s) { return s == asked; }))
         << tmux::show(term.screen());
     term.send({"Down"});
     term.send({"Enter"});
-    EXPECT_TRUE(term.waitForRow("You picked: banana")) << tmux::show(term.screen());
+    ASSERT_TRUE(term.waitForRow("You picked: banana")) << tmux::show(term.screen());
 }
 
 // Options handed over by xargs, which gives pickone /dev/null as its input:
 // the keys still come from the person at the terminal.
-TEST(Screen, KeysComeFromTheTerminalUnderXargs) {
+TEST(ScreenTmux, KeysComeFromTheTerminalUnderXargs) {
     putBuildOnPath();
     tmux::Session term;
     term.sendLiteral("printf 'a a\\nb b\\n' | xargs -d '\\n' pickone Pick");
     term.send({"Enter"});
-    const tmux::Screen asked = {"Pick", "\u276F a a", "  b b"};
-    EXPECT_TRUE(term.waitUntil([&](const tmux::Screen& s) { return s == asked; }))
+    const tmux::Screen asked = {"Pick", expected::kPointer + " a a", "  b b"};
+    ASSERT_TRUE(term.waitUntil([&](const tmux::Screen& s) { return s == asked; }))
         << tmux::show(term.screen());
     term.send({"Down"});
-    const tmux::Screen moved = {"Pick", "  a a", "\u276F b b"};
-    EXPECT_TRUE(term.waitUntil([&](const tmux::Screen& s) { return s == moved; }))
+    const tmux::Screen moved = {"Pick", "  a a", expected::kPointer + " b b"};
+    ASSERT_TRUE(term.waitUntil([&](const tmux::Screen& s) { return s == moved; }))
         << tmux::show(term.screen());
     term.send({"Enter"});
-    EXPECT_TRUE(term.waitForRow("b b")) << tmux::show(term.screen());
+    ASSERT_TRUE(term.waitForRow("b b")) << tmux::show(term.screen());
 }
 
 }  // namespace

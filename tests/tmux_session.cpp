@@ -1,8 +1,10 @@
 #include "tmux_session.h"
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -11,7 +13,20 @@ namespace tmux {
 
 namespace {
 
-// Runs a program without a shell and returns what it wrote on stdout.
+// The environment tmux and the shell in its window get, whatever the
+// caller's: a UTF-8 locale, so that the pointer glyph shows as itself, and
+// no size, terminfo or tmux settings of the caller's own.
+void setKnownEnvironment() {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("TERM", "xterm", 1);
+    for (const char* name : {"LINES", "COLUMNS", "TERMINFO", "TERMINFO_DIRS", "TMUX", "TMPDIR"}) {
+        unsetenv(name);
+    }
+}
+
+// Runs a program without a shell and returns what it wrote on stdout; a
+// program still running at the deadline is killed and its output so far
+// returned.
 std::string capture(const std::vector<std::string>& args) {
     int out[2];
     if (pipe(out) != 0) {
@@ -22,6 +37,7 @@ std::string capture(const std::vector<std::string>& args) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
+        setKnownEnvironment();
         std::vector<char*> argv;
         argv.reserve(args.size() + 1);
         for (const std::string& arg : args) {
@@ -33,9 +49,20 @@ std::string capture(const std::vector<std::string>& args) {
     }
     close(out[1]);
     std::string text;
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0) {
+    const auto end = std::chrono::steady_clock::now() + kCommandDeadline;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        pollfd ready{out[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        char buffer[4096];
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
         text.append(buffer, static_cast<std::size_t>(n));
     }
     close(out[0]);
@@ -52,9 +79,8 @@ Session::Session(int columns, int rows) {
         throw std::runtime_error("mkdtemp failed");
     }
     socket_ = std::string(dir) + "/socket";
-    // A UTF-8 locale so the pointer glyph shows as itself; a plain shell with
-    // a fixed prompt so the screen is the same on every machine.
-    setenv("LC_ALL", "C.UTF-8", 1);
+    // A plain shell with a fixed prompt, so the screen is the same on every
+    // machine.
     run({"new-session", "-d", "-x", std::to_string(columns), "-y", std::to_string(rows),
          "env PS1='$ ' sh"});
     if (!waitForRow("$")) {

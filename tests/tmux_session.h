@@ -8,9 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "deadline.h"
+
 namespace tmux {
 
 using namespace std::chrono_literals;
+
+// For the screen to show what is awaited, and for one tmux command.
+inline const std::chrono::milliseconds kDeadline = timing::scaled(10s);
+inline const std::chrono::milliseconds kCommandDeadline = timing::scaled(10s);
 
 using Screen = std::vector<std::string>;  // one string per row, trailing blanks cut
 
@@ -28,9 +34,9 @@ class Session {
     Screen screen() const;
     // Polls the screen until `done` holds; false at the deadline.
     bool waitUntil(const std::function<bool(const Screen&)>& done,
-                   std::chrono::milliseconds deadline = 10s) const;
+                   std::chrono::milliseconds deadline = kDeadline) const;
     // Waits until some row equals `row` exactly.
-    bool waitForRow(const std::string& row, std::chrono::milliseconds deadline = 10s) const;
+    bool waitForRow(const std::string& row, std::chrono::milliseconds deadline = kDeadline) const;
 
   private:
     std::string run(const std::vector<std::string>& args) const;

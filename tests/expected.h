@@ -1,0 +1,38 @@
+// What pickone writes and reads, spelled out once for every test. These are
+// kept apart from src/ on purpose: a wrong constant there must still fail.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace expected {
+
+// The bytes of a frame.
+inline const std::string kHome = "\033[H";                       // ends every frame
+inline const std::string kMarked = "\r\033[1;34m\xE2\x9D\xAF ";  // opens the marked line
+inline const std::string kPlain = "\r\033[0m  ";                 // opens every other line
+inline const std::string kLineEnd = "\033[0m\n";                 // closes every option line
+inline const std::string kPointer = "\xE2\x9D\xAF";              // U+276F, as a screen shows it
+
+// The option lines of one frame, as the terminal receives them.
+inline std::string optionLines(const std::vector<std::string>& options, int selected) {
+    std::string bytes;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        bytes += static_cast<int>(i) == selected ? kMarked : kPlain;
+        bytes += options[i] + kLineEnd;
+    }
+    return bytes;
+}
+
+// Keys as a terminal sends them.
+inline const std::string kUp = "\033[A", kDown = "\033[B";
+inline const std::string kUpApplication = "\033OA", kDownApplication = "\033OB";
+inline const std::string kPageUp = "\033[5~";
+inline const std::string kEnter = "\r";  // curses reads it as a line feed
+inline const std::string kCtrlC = "\x03", kCtrlBackslash = "\x1c", kCtrlZ = "\x1a";
+
+// The program's own messages, with their line feeds.
+inline const std::string kNothingToDo = "Nothing to do\n";
+inline const std::string kInputEnded = "pickone: input ended before a choice was made\n";
+
+}  // namespace expected
