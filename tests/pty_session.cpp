@@ -1,5 +1,7 @@
 #include "pty_session.h"
 
+#include "harness.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -27,17 +29,8 @@ using Clock = std::chrono::steady_clock;
 
 // Appends what `fd` has to offer; false once it is closed for good.
 bool drain(int fd, std::string& into) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            into.append(buffer, static_cast<std::size_t>(n));
-            continue;
-        }
-        // Nothing more for now, or else end of file, or EIO once the
-        // terminal's last user is gone.
-        return n < 0 && (errno == EAGAIN || errno == EINTR);
-    }
+    return harness::drain(fd, [&](std::string_view chunk) { into.append(chunk); }) ==
+           harness::Drained::forNow;
 }
 
 void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
@@ -57,7 +50,7 @@ int pipeHolding(const std::string& bytes) {
 }
 
 // The stand-in shell of Options::jobControl, in the forked child; never returns.
-[[noreturn]] void runAsJob(char* const argv[]) {
+[[noreturn]] void runAsJob(const harness::Command& command) {
     const int tty = open("/dev/tty", O_RDWR);
     std::signal(SIGTTOU, SIG_IGN);  // giving the terminal away from the background
     const pid_t job = fork();
@@ -66,9 +59,7 @@ int pipeHolding(const std::string& bytes) {
         tcsetpgrp(tty, getpid());
         close(tty);
         std::signal(SIGTTOU, SIG_DFL);
-        execv(argv[0], argv);
-        std::perror("execv");
-        _exit(127);
+        command.exec();
     }
     setpgid(job, job);
     tcsetpgrp(tty, job);
@@ -134,6 +125,18 @@ bool blockedReadingStdin(pid_t pid) {
     return call >> number >> fd && number == SYS_read && fd == "0x0";
 }
 
+// The caller's environment with the variables that change what a terminal
+// program does set or unset on purpose (see Options).
+std::vector<std::string> knownEnvironment(const Options& options) {
+    std::vector<harness::Setting> changes = {
+        {"TERM", options.term.empty() ? std::nullopt : std::optional<std::string>(options.term)},
+        {"LC_ALL", "C.UTF-8"}};
+    for (const char* name : {"LINES", "COLUMNS", "TERMINFO", "TERMINFO_DIRS", "TMPDIR"}) {
+        changes.push_back({name, std::nullopt});
+    }
+    return harness::environmentWith(changes);
+}
+
 }  // namespace
 
 Session::Session(const std::vector<std::string>& args, const Options& options) {
@@ -142,14 +145,9 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
         throw std::runtime_error("pipe failed");
     }
     const int in = options.input ? pipeHolding(*options.input) : -1;
-    winsize size{};
-    size.ws_row = options.rows;
-    size.ws_col = options.columns;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) {
-        throw std::runtime_error("forkpty failed");
-    }
-    if (pid_ == 0) {
+    const harness::Command command(args, knownEnvironment(options));
+    // In the child, between the fork and the exec.
+    const auto arrange = [&] {
         // A shell holds its terminal open while a job runs. So does this
         // copy, which the program inherits: with all three standard streams
         // redirected, the terminal would otherwise be hung up until the
@@ -159,15 +157,6 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
         // one; the tests want none.
         const rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
-        if (options.term.empty()) {
-            unsetenv("TERM");
-        } else {
-            setenv("TERM", options.term.c_str(), 1);
-        }
-        setenv("LC_ALL", "C.UTF-8", 1);
-        for (const char* name : {"LINES", "COLUMNS", "TERMINFO", "TERMINFO_DIRS", "TMPDIR"}) {
-            unsetenv(name);
-        }
         if (!options.controllingTerminal) {
             // Giving up the terminal hangs up its foreground group: this one.
             std::signal(SIGHUP, SIG_IGN);
@@ -194,19 +183,14 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
         dup2(err[1], STDERR_FILENO);
         close(err[0]);
         close(err[1]);
-        std::vector<char*> argv;
-        argv.reserve(args.size() + 1);
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
         if (options.jobControl) {
-            runAsJob(argv.data());
+            runAsJob(command);
         }
-        execv(argv[0], argv.data());
-        std::perror("execv");
-        _exit(127);
-    }
+    };
+    const harness::Spawned child =
+        harness::spawnOnTerminal(command, options.rows, options.columns, arrange);
+    pid_ = child.pid;
+    master_ = child.master;
     inPipe_ = in;
     if (options.stdoutToPipe) {
         close(out[1]);
@@ -216,7 +200,6 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
     close(err[1]);
     errPipe_ = err[0];
     setNonBlocking(errPipe_);
-    setNonBlocking(master_);
 }
 
 Session::~Session() {
@@ -431,27 +414,7 @@ std::string Session::describe() const {
     return text;
 }
 
-std::string escape(std::string_view bytes) {
-    std::string text;
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-            case '\n': text += "\\n"; break;
-            case '\r': text += "\\r"; break;
-            case '\033': text += "\\e"; break;
-            case '\\': text += "\\\\"; break;
-            default:
-                if (u < 0x20 || u >= 0x7f) {
-                    char hex[8];
-                    std::snprintf(hex, sizeof hex, "\\x%02x", u);
-                    text += hex;
-                } else {
-                    text += c;
-                }
-        }
-    }
-    return text;
-}
+std::string escape(std::string_view bytes) { return harness::escape(bytes); }
 
 std::string describe(const Ending& ending) {
     if (ending.timedOut) {

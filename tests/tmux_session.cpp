@@ -1,5 +1,6 @@
 #include "tmux_session.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
+
+#include "harness.h"
 
 namespace tmux {
 
@@ -38,16 +41,12 @@ std::string capture(const std::vector<std::string>& args) {
         close(out[0]);
         close(out[1]);
         setKnownEnvironment();
-        std::vector<char*> argv;
-        argv.reserve(args.size() + 1);
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
+        const std::vector<char*> argv = harness::nullTerminated(args);
         execvp(argv[0], argv.data());
         _exit(127);
     }
     close(out[1]);
+    fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
     std::string text;
     const auto end = std::chrono::steady_clock::now() + kCommandDeadline;
     for (;;) {
@@ -58,12 +57,10 @@ std::string capture(const std::vector<std::string>& args) {
             kill(pid, SIGKILL);
             break;
         }
-        char buffer[4096];
-        const ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0) {
+        if (harness::drain(out[0], [&](std::string_view chunk) { text.append(chunk); }) ==
+            harness::Drained::forGood) {
             break;
         }
-        text.append(buffer, static_cast<std::size_t>(n));
     }
     close(out[0]);
     int status = 0;
