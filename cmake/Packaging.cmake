@@ -3,9 +3,11 @@
 # `cmake --install` puts the executable into bin/ and the manual page into
 # share/man/man1/ under the prefix (GNUInstallDirs; DESTDIR is honoured).
 # `cpack -G DEB` packs the same two files, but with the manual page
-# gzip-compressed as Debian installs them. The compressed copy is made at
-# build time and belongs to a component of its own that a plain install
-# leaves out, so an install into a prefix holds only the page as written.
+# gzip-compressed as Debian installs them, and adds the papers Debian asks
+# of every package: /usr/share/doc/pickone/copyright and changelog.gz. The
+# compressed copies are made at build time and, with the papers, belong to
+# components that a plain install leaves out, so an install into a prefix
+# holds only the program and the page as written.
 include(GNUInstallDirs)
 
 set(PICKONE_MAINTAINER "pickone maintainers <pickone@example.org>"
@@ -15,22 +17,45 @@ set(PICKONE_MAINTAINER "pickone maintainers <pickone@example.org>"
 configure_file(docs/pickone.1.in docs/pickone.1 @ONLY)
 
 # gzip -9n as Debian's own tools do it: best compression, and no name or
-# time stamp in the header, so the same page always gives the same bytes.
+# time stamp in the header, so the same file always gives the same bytes.
+# Makes OUTPUT, in the build tree, from INPUT, and builds it with `all`.
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
-add_custom_command(
-  OUTPUT docs/pickone.1.gz
-  COMMAND ${GZIP_EXECUTABLE} -9nkf pickone.1
-  WORKING_DIRECTORY docs
-  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/docs/pickone.1
-  COMMENT "Compressing the manual page for the package"
-  VERBATIM)
-add_custom_target(pickone_manpage_gz ALL DEPENDS docs/pickone.1.gz)
+function(pickone_gzip target input output)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${GZIP_EXECUTABLE} -9nc ${input} > ${output}
+    DEPENDS ${input}
+    COMMENT "Compressing ${output} for the package")
+  add_custom_target(${target} ALL DEPENDS ${output})
+endfunction()
+set(pickone_page ${CMAKE_CURRENT_BINARY_DIR}/docs/pickone.1)
+pickone_gzip(pickone_manpage_gz ${pickone_page} ${pickone_page}.gz)
+set(pickone_changelog ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
+pickone_gzip(pickone_changelog_gz ${PROJECT_SOURCE_DIR}/cmake/debian/changelog ${pickone_changelog})
+
+# The copyright file in Debian's machine-readable format, with the licence
+# text taken from LICENSE: each line indented by one space, an empty line
+# written as " .".
+file(READ LICENSE pickone_license)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" pickone_copyright_line "${pickone_license}")
+string(FIND "${pickone_license}" "Permission is hereby granted" pickone_terms)
+if(NOT pickone_copyright_line OR pickone_terms EQUAL -1)
+  message(FATAL_ERROR "LICENSE: no \"Copyright (c) ...\" line or no MIT terms found")
+endif()
+set(PICKONE_COPYRIGHT "${CMAKE_MATCH_1}")
+string(SUBSTRING "${pickone_license}" ${pickone_terms} -1 pickone_terms)
+string(STRIP "${pickone_terms}" pickone_terms)
+string(REPLACE "\n\n" "\n.\n" pickone_terms "${pickone_terms}")
+string(REPLACE "\n" "\n " PICKONE_LICENSE_TEXT " ${pickone_terms}")
+configure_file(cmake/debian/copyright.in debian/copyright @ONLY)
 
 install(TARGETS pickone RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/docs/pickone.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/docs/pickone.1.gz
+install(FILES ${pickone_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
+install(FILES ${pickone_page}.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual_gz EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright ${pickone_changelog}
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian_papers EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
@@ -45,8 +70,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Depends is worked out from the binary's shared libraries (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-# One package from the executable and the compressed page only.
+# The same bytes from every packer: directory modes whatever the umask
+# (files get theirs from install() above), time stamps from
+# SOURCE_DATE_EPOCH, which `./dev package` sets from the last commit.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageModes.cmake)
+# One package from the executable, the compressed page and the papers only.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-set(CPACK_COMPONENTS_ALL runtime manual_gz)
+set(CPACK_COMPONENTS_ALL runtime manual_gz debian_papers)
 include(CPack)

@@ -15,7 +15,8 @@ const char* __asan_default_options() { return "exitcode=86:detect_leaks=1:abort_
 
 const char* __lsan_default_options() { return "exitcode=87:print_suppressions=0"; }
 
-const char* __lsan_default_suppressions() { return "leak:libtinfo.so\nleak:libncurses.so\n"; }
+// libncurses matches the wide library (libncursesw) too.
+const char* __lsan_default_suppressions() { return "leak:libtinfo.so\nleak:libncurses\n"; }
 
 const char* __ubsan_default_options() { return "exitcode=88:halt_on_error=1:print_stacktrace=1"; }
 }

@@ -1,0 +1,11 @@
+# AddressSanitizer and UndefinedBehaviorSanitizer for everything built here;
+# any finding ends the program with a status of its own.
+option(PICKONE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(PICKONE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  # How findings are reported (sanitizer_defaults.cpp), built into every
+  # program made from here on.
+  add_library(pickone_sanitizer_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.cpp)
+  link_libraries(pickone_sanitizer_defaults)
+endif()
