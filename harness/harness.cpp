@@ -1,0 +1,116 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <stdexcept>
+#include <system_error>
+
+namespace harness {
+
+std::vector<char*> nullTerminated(const std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (const std::string& s : strings) {
+        pointers.push_back(const_cast<char*>(s.c_str()));
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+std::vector<std::string> environmentWith(const std::vector<Setting>& changes) {
+    std::vector<std::string> all;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        all.emplace_back(*entry);
+    }
+    for (const Setting& change : changes) {
+        const std::string prefix = change.name + "=";
+        all.erase(std::remove_if(all.begin(), all.end(),
+                                 [&](const std::string& e) { return e.rfind(prefix, 0) == 0; }),
+                  all.end());
+        if (change.value) {
+            all.push_back(prefix + *change.value);
+        }
+    }
+    return all;
+}
+
+Command::Command(std::vector<std::string> args, std::vector<std::string> environment)
+    : args_(std::move(args)),
+      environment_(std::move(environment)),
+      argv_(nullTerminated(args_)),
+      envp_(nullTerminated(environment_)) {
+    if (args_.empty()) {
+        throw std::invalid_argument("a command needs at least the program's path");
+    }
+}
+
+void Command::exec() const {
+    execve(argv_[0], argv_.data(), envp_.data());
+    std::perror("execve");
+    _exit(127);
+}
+
+Spawned spawnOnTerminal(const Command& command, unsigned short rows, unsigned short columns,
+                        const std::function<void()>& beforeExec) {
+    winsize size{};
+    size.ws_row = rows;
+    size.ws_col = columns;
+    Spawned child;
+    child.pid = forkpty(&child.master, nullptr, nullptr, &size);
+    if (child.pid < 0) {
+        throw std::system_error(errno, std::generic_category(), "forkpty");
+    }
+    if (child.pid == 0) {
+        try {
+            if (beforeExec) {
+                beforeExec();
+            }
+        } catch (...) {
+            _exit(127);
+        }
+        command.exec();
+    }
+    fcntl(child.master, F_SETFL, fcntl(child.master, F_GETFL) | O_NONBLOCK);
+    return child;
+}
+
+Drained drain(int fd, const std::function<void(std::string_view)>& take) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            take({buffer, static_cast<std::size_t>(n)});
+            continue;
+        }
+        return n < 0 && (errno == EAGAIN || errno == EINTR) ? Drained::forNow : Drained::forGood;
+    }
+}
+
+std::string escape(std::string_view bytes, Escaping style) {
+    std::string text;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '\n': text += style == Escaping::lines ? "\\n\n" : "\\n"; break;
+            case '\r': text += "\\r"; break;
+            case '\033': text += "\\e"; break;
+            case '\\': text += "\\\\"; break;
+            default:
+                if (u < 0x20 || u == 0x7f || (u > 0x7f && style == Escaping::oneLine)) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "\\x%02x", u);
+                    text += hex;
+                } else {
+                    text += c;
+                }
+        }
+    }
+    return text;
+}
+
+}  // namespace harness
