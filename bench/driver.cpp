@@ -15,7 +15,6 @@
 #include <curses.h>  // only for the version of the shared library
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -34,7 +33,10 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
+
+#include "harness.h"
 
 namespace {
 
@@ -79,27 +81,6 @@ struct Run {
     double frameMs = 0, wallMs = 0, cpuMs = 0;
     long rssKiB = 0;
 };
-
-std::string escape(std::string_view bytes) {
-    std::string text;
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            text += "\\n\n";  // keeps a dump readable line by line
-        } else if (c == '\r') {
-            text += "\\r";
-        } else if (c == '\033') {
-            text += "\\e";
-        } else if (u < 0x20 || u == 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", u);
-            text += hex;
-        } else {
-            text += c;
-        }
-    }
-    return text;
-}
 
 double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -160,26 +141,18 @@ class Screen {
     bool seen_ = false, application_ = false;
 };
 
-std::string readAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return text;
-}
-
 // With `marker` empty the first frame is taken as complete once the picker
 // has been quiet for a while: only for --show, never for timing.
 Run runOnce(const Picker& picker, const Scenario& scenario, bool show = false) {
     Run run;
     std::vector<std::string> args = picker.arguments(scenario);
     args.insert(args.begin(), picker.path);
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
+    // LINES and COLUMNS would override the terminal's own size.
+    const harness::Command command(std::move(args),
+                                   harness::environmentWith({{"TERM", kTerm},
+                                                             {"LC_ALL", kLocale},
+                                                             {"LINES", std::nullopt},
+                                                             {"COLUMNS", std::nullopt}}));
     Screen screen;
     if (!show) {
         screen.expect(picker.firstFrame(scenario));
@@ -189,33 +162,33 @@ Run runOnce(const Picker& picker, const Scenario& scenario, bool show = false) {
         run.failure = "pipe failed";
         return run;
     }
-    winsize size{};
-    size.ws_row = kRows;
-    size.ws_col = kColumns;
+    const int errorsIn = err[1];
+    const std::function<void()> errorsToPipe = [errorsIn] { dup2(errorsIn, STDERR_FILENO); };
 
+    pid_t pid = -1;
     int master = -1;
     const Clock::time_point start = Clock::now();
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-        setenv("TERM", kTerm, 1);
-        setenv("LC_ALL", kLocale, 1);
-        dup2(err[1], STDERR_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(err[1]);
-    if (pid < 0) {
+    try {
+        const harness::Spawned child =
+            harness::spawnOnTerminal(command, kRows, kColumns, errorsToPipe);
+        pid = child.pid;
+        master = child.master;
+    } catch (const std::system_error& e) {
         close(err[0]);
-        run.failure = "forkpty failed";
+        close(err[1]);
+        run.failure = e.what();
         return run;
     }
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    close(err[1]);
 
     std::string keys;
     std::size_t typed = 0;
     bool framed = false, open = true;
     Clock::time_point frameAt{}, lastOutput = start;
-    char buffer[65536];
+    const auto take = [&](std::string_view chunk) {
+        screen.add(chunk);
+        lastOutput = Clock::now();
+    };
     while (open) {
         const Clock::time_point now = Clock::now();
         if (now - start > kDeadline) {
@@ -223,7 +196,8 @@ Run runOnce(const Picker& picker, const Scenario& scenario, bool show = false) {
             break;
         }
         if (show && !framed && !screen.tail().empty() && now - lastOutput > 500ms) {
-            std::cout << escape(screen.tail()) << "\n-- first frame ends here --\n";
+            std::cout << harness::escape(screen.tail(), harness::Escaping::lines)
+                      << "\n-- first frame ends here --\n";
             framed = true;
         }
         if (!show && !framed && screen.seen()) {
@@ -248,19 +222,8 @@ Run runOnce(const Picker& picker, const Scenario& scenario, bool show = false) {
                 typed += static_cast<std::size_t>(n);
             }
         }
-        for (;;) {
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n > 0) {
-                screen.add({buffer, static_cast<std::size_t>(n)});
-                lastOutput = Clock::now();
-                continue;
-            }
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-                break;
-            }
-            open = false;  // EIO: the picker's last hold on the terminal is gone
-            break;
-        }
+        // Closed for good: the picker's last hold on the terminal is gone.
+        open = harness::drain(master, take) == harness::Drained::forNow;
     }
     if (!run.failure.empty()) {
         kill(pid, SIGKILL);
@@ -269,11 +232,13 @@ Run runOnce(const Picker& picker, const Scenario& scenario, bool show = false) {
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     const Clock::time_point end = Clock::now();
-    const std::string errors = readAll(err[0]);
+    std::string errors;  // complete once the picker has ended
+    harness::drain(err[0], [&](std::string_view chunk) { errors.append(chunk); });
     close(err[0]);
     close(master);
     if (show) {
-        std::cout << escape(screen.tail()) << "\n-- stderr: " << escape(errors) << '\n';
+        std::cout << harness::escape(screen.tail(), harness::Escaping::lines)
+                  << "\n-- stderr: " << harness::escape(errors, harness::Escaping::lines) << '\n';
     }
 
     run.frameMs = millis(frameAt - start);
@@ -301,9 +266,10 @@ Run runOnce(const Picker& picker, const Scenario& scenario, bool show = false) {
                                                        onTerminal.size(), onTerminal) == 0));
         if (!reported) {
             run.failure =
-                "did not report \"" + choice + "\"; stderr \"" + escape(errors) +
+                "did not report \"" + choice + "\"; stderr \"" + harness::escape(errors) +
                 "\", terminal ends \"" +
-                escape(tail.substr(tail.size() - std::min<std::size_t>(tail.size(), 80))) + "\"";
+                harness::escape(tail.substr(tail.size() - std::min<std::size_t>(tail.size(), 80))) +
+                "\"";
         }
     }
     return run;
