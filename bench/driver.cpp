@@ -91,6 +91,7 @@ enum class Role {
     subject,      // pickone: every ratio is its figure over another picker's
     peer,         // a menu users know: dialog, whiptail
     cursesFloor,  // the least a curses program does: one line, one key
+    writeFloor,   // pickone's frames written with no curses: what the bytes cost
     otherBuild,   // another build of pickone (--other), measured beside it
 };
 
@@ -443,8 +444,8 @@ std::vector<std::string> tagged(const Scenario& s) {
     return args;
 }
 
-// pickone's command line and frames, run from `path`; another build takes
-// the same.
+// pickone's command line and frames, run from `path`; the write floor and
+// another build take the same.
 Picker pickoneAt(std::string name, Role role, std::string path) {
     return {
         std::move(name), role, std::move(path),
@@ -478,7 +479,8 @@ Picker peer(const std::string& name, const std::string& lastPiece) {
 
 struct Settings {
     int runs = 51;
-    std::string pickone = PICKONE_BINARY, cursesFloor = FLOOR_BINARY, other;
+    std::string pickone = PICKONE_BINARY, cursesFloor = FLOOR_BINARY,
+                writeFloor = WRITE_FLOOR_BINARY, other;
     std::string show;  // --show: the one picker to run
     Scenario showScenario{20, 0};
 };
@@ -495,6 +497,8 @@ std::optional<Settings> readSettings(int argc, char* argv[]) {
             settings.pickone = argv[++i];
         } else if (arg == "--floor" && hasValue) {
             settings.cursesFloor = argv[++i];
+        } else if (arg == "--write-floor" && hasValue) {
+            settings.writeFloor = argv[++i];
         } else if (arg == "--other" && hasValue) {
             settings.other = argv[++i];
         } else if (arg == "--show" && i + 3 < argc) {
@@ -521,6 +525,7 @@ std::vector<Picker> pickers(const Settings& settings) {
                    [](const Scenario&) { return std::vector<std::string>{}; },
                    [](const Scenario&) { return std::string("press a key"); },
                    [](const Scenario&) { return std::string(); }});
+    all.push_back(pickoneAt("write floor", Role::writeFloor, settings.writeFloor));
     // Another build of pickone, to weigh a change of the build head to head.
     if (!settings.other.empty()) {
         all.push_back(
@@ -530,7 +535,8 @@ std::vector<Picker> pickers(const Settings& settings) {
 }
 
 int usage() {
-    std::cerr << "usage: pickone_bench [--runs R] [--pickone PATH] [--floor PATH] [--other PATH]\n"
+    std::cerr << "usage: pickone_bench [--runs R] [--pickone PATH] [--floor PATH]\n"
+                 "                     [--write-floor PATH] [--other PATH]\n"
                  "       pickone_bench --show PICKER OPTIONS DOWNS  (one run, its bytes dumped)\n";
     return 2;
 }
@@ -704,6 +710,20 @@ std::vector<std::string> judge(const Scenario& scenario, const std::vector<Summa
     return rows;
 }
 
+// pickone's time per key beside the write floor's, both after the first
+// frame: the row of the cost-per-key table for this scenario, if it has keys.
+std::optional<std::string> costPerKey(const Scenario& scenario,
+                                      const std::vector<Summary>& summaries) {
+    const Summary* mine = measured(summaries, Role::subject);
+    const Summary* floor = measured(summaries, Role::writeFloor);
+    if (scenario.downs == 0 || mine == nullptr || floor == nullptr) {
+        return std::nullopt;
+    }
+    const double mineMs = mine->afterMs / scenario.downs, floorMs = floor->afterMs / scenario.downs;
+    return "| " + scenarioName(scenario) + " | " + fixed(mineMs, 3) + " | " + fixed(floorMs, 3) +
+           " | " + fixed(mineMs / floorMs, 2) + " |";
+}
+
 std::string firstLine(const std::string& command) {
     std::string line;
     if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -756,14 +776,22 @@ std::vector<const Picker*> installed(const std::vector<Picker>& all) {
     return present;
 }
 
+void printRows(const std::string& heading, const std::vector<std::string>& rows) {
+    std::cout << heading;
+    for (const std::string& row : rows) {
+        std::cout << row << '\n';
+    }
+}
+
 // Every scenario, its table, then the verdicts; false when a run failed.
 bool measureAll(const std::vector<Picker>& all, int runs) {
     printMachine(all);
     const std::vector<const Picker*> present = installed(all);
     std::cout << "Runs: " << runs << " per picker and scenario, taking turns; medians.\n";
-    std::cout << "The floor reads one key and leaves, whatever is typed.\n\n";
+    std::cout << "The curses floor reads one key and leaves, whatever is typed; the write floor\n"
+                 "draws pickone's frames without curses.\n\n";
     bool failed = false;
-    std::vector<std::string> verdicts;
+    std::vector<std::string> verdicts, perKey;
     for (const Scenario& scenario : kScenarios) {
         const std::vector<std::vector<Run>> results = runScenario(present, scenario, runs);
         std::vector<Summary> summaries;
@@ -774,12 +802,19 @@ bool measureAll(const std::vector<Picker>& all, int runs) {
         printTable(scenario, summaries);
         const std::vector<std::string> rows = judge(scenario, summaries);
         verdicts.insert(verdicts.end(), rows.begin(), rows.end());
+        if (const std::optional<std::string> row = costPerKey(scenario, summaries)) {
+            perKey.push_back(*row);
+        }
     }
-    std::cout << "### Targets for pickone\n\n| scenario | measure | value | limit | |\n"
-                 "|---|---|---:|---:|---|\n";
-    for (const std::string& row : verdicts) {
-        std::cout << row << '\n';
-    }
+    printRows(
+        "### Targets for pickone\n\n| scenario | measure | value | limit | |\n"
+        "|---|---|---:|---:|---|\n",
+        verdicts);
+    printRows(
+        "\n### Cost per key after the first frame, against the frame's bytes alone\n\n"
+        "| scenario | pickone ms | write floor ms | pickone ÷ write floor |\n"
+        "|---|---:|---:|---:|\n",
+        perKey);
     return !failed;
 }
 
