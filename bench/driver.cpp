@@ -15,7 +15,6 @@
 #include <curses.h>  // only for the version of the shared library
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -31,10 +30,14 @@
 #include <functional>
 #include <iostream>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
+
+#include "harness.h"
 
 namespace {
 
@@ -47,6 +50,25 @@ constexpr const char* kLocale = "C.UTF-8";
 constexpr unsigned short kRows = 24, kColumns = 80;
 constexpr const char* kTitle = "Pick one";
 constexpr auto kDeadline = 20s;  // a run that takes longer has hung
+// --show has no marker to wait for: the first frame is taken as complete
+// once the picker has been quiet this long.
+constexpr auto kQuiet = 500ms;
+constexpr unsigned kShuffleSeed = 20;  // the same orders in every invocation
+
+// What pickone is held to. Each is a ceiling on a ratio or a time of
+// pickone's; the verdicts at the end of the report say which are met.
+//
+// N = 20, K = 0: pickone's wall time over the faster peer's (dialog or
+// whiptail): starting a menu takes pickone at most two thirds of their time.
+constexpr double kStartOverPeer = 0.65;
+// N = 20, K = 50: the same with keys typed, where each key redraws the frame.
+constexpr double kKeysOverPeer = 0.9;
+// N = 20, K = 0: pickone's wall time over the curses floor's: the menu may
+// add at most 15 % to starting and leaving curses.
+constexpr double kStartOverCursesFloor = 1.15;
+// N = 1000, K = 50: wall milliseconds per key, a thousand lines redrawn each
+// time; just under a frame of a 60 Hz screen.
+constexpr double kMsPerKey = 16;
 
 // What a terminal sends for Down depends on its cursor-key mode, which a
 // program may switch to "application" (ESC [ ? 1 h); dialog does, whiptail and
@@ -60,10 +82,22 @@ struct Scenario {
     int downs;
 };
 
+constexpr Scenario kScenarios[] = {{20, 0}, {20, 50}, {1000, 50}};
+
 std::string optionText(int index) { return "option " + std::to_string(index + 1); }
+
+// What a picker stands for in the comparison; the verdicts find pickers by it.
+enum class Role {
+    subject,      // pickone: every ratio is its figure over another picker's
+    peer,         // a menu users know: dialog, whiptail
+    cursesFloor,  // the least a curses program does: one line, one key
+    writeFloor,   // pickone's frames written with no curses: what the bytes cost
+    otherBuild,   // another build of pickone (--other), measured beside it
+};
 
 struct Picker {
     std::string name;
+    Role role;
     std::string path;  // empty: not installed
     std::function<std::vector<std::string>(const Scenario&)> arguments;
     // Bytes whose arrival means the first frame is complete on the screen.
@@ -79,27 +113,6 @@ struct Run {
     double frameMs = 0, wallMs = 0, cpuMs = 0;
     long rssKiB = 0;
 };
-
-std::string escape(std::string_view bytes) {
-    std::string text;
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            text += "\\n\n";  // keeps a dump readable line by line
-        } else if (c == '\r') {
-            text += "\\r";
-        } else if (c == '\033') {
-            text += "\\e";
-        } else if (u < 0x20 || u == 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", u);
-            text += hex;
-        } else {
-            text += c;
-        }
-    }
-    return text;
-}
 
 double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -160,154 +173,238 @@ class Screen {
     bool seen_ = false, application_ = false;
 };
 
-std::string readAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return text;
-}
+// ---- One run ----
 
-// With `marker` empty the first frame is taken as complete once the picker
-// has been quiet for a while: only for --show, never for timing.
-Run runOnce(const Picker& picker, const Scenario& scenario, bool show = false) {
-    Run run;
+// A picker started on its own terminal, its standard error on a pipe.
+struct Child {
+    pid_t pid = -1;
+    int master = -1;
+    int errors = -1;
+    Clock::time_point start;
+};
+
+// Whether the first frame is complete, given what has arrived and how long
+// the picker has been quiet since.
+using FrameTest = std::function<bool(const Screen&, Clock::duration quiet)>;
+
+// What driving the picker came to.
+struct Drive {
+    bool framed = false;
+    Clock::time_point frameAt{};  // when the first frame was seen complete
+    bool hung = false;            // still running at the deadline
+};
+
+// How the picker ended, and all it wrote on its standard error.
+struct Ending {
+    int status = 0;
+    rusage usage{};
+    Clock::time_point end;
+    std::string errors;
+};
+
+struct Outcome {
+    Clock::time_point start;
+    Drive drive;
+    Ending ending;
+    std::string failure;  // empty when the run went as expected
+};
+
+harness::Command commandFor(const Picker& picker, const Scenario& scenario) {
     std::vector<std::string> args = picker.arguments(scenario);
     args.insert(args.begin(), picker.path);
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    Screen screen;
-    if (!show) {
-        screen.expect(picker.firstFrame(scenario));
-    }
+    // LINES and COLUMNS would override the terminal's own size.
+    return {std::move(args), harness::environmentWith({{"TERM", kTerm},
+                                                       {"LC_ALL", kLocale},
+                                                       {"LINES", std::nullopt},
+                                                       {"COLUMNS", std::nullopt}})};
+}
+
+// Starts `command` on a fresh terminal with its standard error on a pipe;
+// the clock starts just before the fork. Throws std::system_error when it
+// cannot.
+Child startChild(const harness::Command& command) {
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0) {
-        run.failure = "pipe failed";
-        return run;
+        throw std::system_error(errno, std::generic_category(), "pipe");
     }
-    winsize size{};
-    size.ws_row = kRows;
-    size.ws_col = kColumns;
-
-    int master = -1;
-    const Clock::time_point start = Clock::now();
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-        setenv("TERM", kTerm, 1);
-        setenv("LC_ALL", kLocale, 1);
-        dup2(err[1], STDERR_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
+    const int errorsIn = err[1];
+    const std::function<void()> errorsToPipe = [errorsIn] { dup2(errorsIn, STDERR_FILENO); };
+    Child child;
+    child.errors = err[0];
+    try {
+        child.start = Clock::now();
+        const harness::Spawned spawned =
+            harness::spawnOnTerminal(command, kRows, kColumns, errorsToPipe);
+        child.pid = spawned.pid;
+        child.master = spawned.master;
+    } catch (const std::system_error&) {
+        close(err[0]);
+        close(err[1]);
+        throw;
     }
     close(err[1]);
-    if (pid < 0) {
-        close(err[0]);
-        run.failure = "forkpty failed";
-        return run;
-    }
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    return child;
+}
 
+std::string keysFor(const Scenario& scenario, bool application) {
+    std::string keys;
+    for (int i = 0; i < scenario.downs; ++i) {
+        keys += application ? kDownApplication : kDownNormal;
+    }
+    keys += kEnter;
+    return keys;
+}
+
+// Reads everything the child writes into `screen` until its terminal
+// closes, and types the scenario's keys once `complete` says the first frame
+// is complete. Gives up at the deadline.
+Drive drive(const Child& child, const Scenario& scenario, Screen& screen,
+            const FrameTest& complete) {
+    Drive drive;
     std::string keys;
     std::size_t typed = 0;
-    bool framed = false, open = true;
-    Clock::time_point frameAt{}, lastOutput = start;
-    char buffer[65536];
-    while (open) {
+    Clock::time_point lastOutput = child.start;
+    const auto take = [&](std::string_view chunk) {
+        screen.add(chunk);
+        lastOutput = Clock::now();
+    };
+    for (bool open = true; open;) {
         const Clock::time_point now = Clock::now();
-        if (now - start > kDeadline) {
-            run.failure = "still running after " + std::to_string(kDeadline.count()) + " s";
+        if (now - child.start > kDeadline) {
+            drive.hung = true;
             break;
         }
-        if (show && !framed && !screen.tail().empty() && now - lastOutput > 500ms) {
-            std::cout << escape(screen.tail()) << "\n-- first frame ends here --\n";
-            framed = true;
+        if (!drive.framed && complete(screen, now - lastOutput)) {
+            drive.framed = true;
+            drive.frameAt = now;
+            keys = keysFor(scenario, screen.application());
         }
-        if (!show && !framed && screen.seen()) {
-            framed = true;
-            frameAt = now;
-        }
-        if (framed && keys.empty()) {
-            const std::string_view down = screen.application() ? kDownApplication : kDownNormal;
-            for (int i = 0; i < scenario.downs; ++i) {
-                keys += down;
-            }
-            keys += kEnter;
-        }
-        pollfd fds{master, POLLIN, 0};
+        pollfd fds{child.master, POLLIN, 0};
         if (typed < keys.size()) {
             fds.events |= POLLOUT;
         }
         poll(&fds, 1, 50);
         if (typed < keys.size() && (fds.revents & POLLOUT) != 0) {
-            const ssize_t n = write(master, keys.data() + typed, keys.size() - typed);
-            if (n > 0) {
-                typed += static_cast<std::size_t>(n);
-            }
+            const ssize_t n = write(child.master, keys.data() + typed, keys.size() - typed);
+            typed += n > 0 ? static_cast<std::size_t>(n) : 0;
         }
-        for (;;) {
-            const ssize_t n = read(master, buffer, sizeof buffer);
-            if (n > 0) {
-                screen.add({buffer, static_cast<std::size_t>(n)});
-                lastOutput = Clock::now();
-                continue;
-            }
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-                break;
-            }
-            open = false;  // EIO: the picker's last hold on the terminal is gone
-            break;
-        }
+        // Closed for good: the picker's last hold on the terminal is gone.
+        open = harness::drain(child.master, take) == harness::Drained::forNow;
     }
-    if (!run.failure.empty()) {
-        kill(pid, SIGKILL);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const Clock::time_point end = Clock::now();
-    const std::string errors = readAll(err[0]);
-    close(err[0]);
-    close(master);
-    if (show) {
-        std::cout << escape(screen.tail()) << "\n-- stderr: " << escape(errors) << '\n';
-    }
+    return drive;
+}
 
-    run.frameMs = millis(frameAt - start);
-    run.wallMs = millis(end - start);
-    run.cpuMs = millis(usage.ru_utime) + millis(usage.ru_stime);
-    run.rssKiB = usage.ru_maxrss;
-    if (!run.failure.empty()) {
-        return run;
+// Reaps the child, killed first if it hung, and collects its standard
+// error, which is complete once the child has ended.
+Ending reap(const Child& child, bool hung) {
+    if (hung) {
+        kill(child.pid, SIGKILL);
     }
-    if (!framed) {
-        run.failure = "ended before its first frame was complete";
-    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        run.failure = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
-                                        : "killed by signal " + std::to_string(WTERMSIG(status));
-    } else {
-        const std::string choice = picker.choice(scenario);
-        const std::string onTerminal = choice + "\r\n";
-        const std::string& tail = screen.tail();
-        const bool reported =
-            picker.choiceOnStderr
-                ? errors == choice
-                : errors.empty() &&
-                      (choice.empty() || (tail.size() >= onTerminal.size() &&
-                                          tail.compare(tail.size() - onTerminal.size(),
-                                                       onTerminal.size(), onTerminal) == 0));
-        if (!reported) {
-            run.failure =
-                "did not report \"" + choice + "\"; stderr \"" + escape(errors) +
-                "\", terminal ends \"" +
-                escape(tail.substr(tail.size() - std::min<std::size_t>(tail.size(), 80))) + "\"";
-        }
+    Ending ending;
+    wait4(child.pid, &ending.status, 0, &ending.usage);
+    ending.end = Clock::now();
+    harness::drain(child.errors, [&](std::string_view chunk) { ending.errors.append(chunk); });
+    close(child.errors);
+    close(child.master);
+    return ending;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Why the picker did not report the scenario's choice where it should;
+// empty when it did.
+std::string choiceFailure(const Picker& picker, const Scenario& scenario, const std::string& errors,
+                          const std::string& tail) {
+    const std::string choice = picker.choice(scenario);
+    const bool reported =
+        picker.choiceOnStderr
+            ? errors == choice
+            : errors.empty() && (choice.empty() || endsWith(tail, choice + "\r\n"));
+    if (reported) {
+        return {};
     }
+    const std::string lastBytes = tail.substr(tail.size() - std::min<std::size_t>(tail.size(), 80));
+    return "did not report \"" + choice + "\"; stderr \"" + harness::escape(errors) +
+           "\", terminal ends \"" + harness::escape(lastBytes) + "\"";
+}
+
+// Why the run did not go as expected; empty when it did.
+std::string failureOf(const Picker& picker, const Scenario& scenario, const Outcome& outcome,
+                      const std::string& tail) {
+    const int status = outcome.ending.status;
+    if (outcome.drive.hung) {
+        return "still running after " + std::to_string(kDeadline.count()) + " s";
+    }
+    if (!outcome.drive.framed) {
+        return "ended before its first frame was complete";
+    }
+    if (!WIFEXITED(status)) {
+        return "killed by signal " + std::to_string(WTERMSIG(status));
+    }
+    if (WEXITSTATUS(status) != 0) {
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    }
+    return choiceFailure(picker, scenario, outcome.ending.errors, tail);
+}
+
+// Starts the picker, drives it through the scenario and checks how it ended.
+Outcome runPicker(const Picker& picker, const Scenario& scenario, Screen& screen,
+                  const FrameTest& complete) {
+    const harness::Command command = commandFor(picker, scenario);
+    Outcome outcome;
+    try {
+        const Child child = startChild(command);
+        outcome.start = child.start;
+        outcome.drive = drive(child, scenario, screen, complete);
+        outcome.ending = reap(child, outcome.drive.hung);
+    } catch (const std::system_error& e) {
+        outcome.failure = e.what();
+        return outcome;
+    }
+    outcome.failure = failureOf(picker, scenario, outcome, screen.tail());
+    return outcome;
+}
+
+// One timed run; the first frame is complete when its marker has arrived.
+Run measureRun(const Picker& picker, const Scenario& scenario) {
+    Screen screen;
+    screen.expect(picker.firstFrame(scenario));
+    const FrameTest markerSeen = [](const Screen& s, Clock::duration) { return s.seen(); };
+    const Outcome outcome = runPicker(picker, scenario, screen, markerSeen);
+    Run run;
+    run.failure = outcome.failure;
+    run.frameMs = millis(outcome.drive.frameAt - outcome.start);
+    run.wallMs = millis(outcome.ending.end - outcome.start);
+    run.cpuMs = millis(outcome.ending.usage.ru_utime) + millis(outcome.ending.usage.ru_stime);
+    run.rssKiB = outcome.ending.usage.ru_maxrss;
     return run;
 }
+
+// One run, its bytes dumped: the first frame (taken as complete after a
+// quiet spell), all that the terminal got and the standard error. Returns
+// the exit status for the driver.
+int showRun(const Picker& picker, const Scenario& scenario) {
+    const FrameTest quiet = [](const Screen& s, Clock::duration silence) {
+        if (s.tail().empty() || silence <= kQuiet) {
+            return false;
+        }
+        std::cout << harness::escape(s.tail(), harness::Escaping::lines)
+                  << "\n-- first frame ends here --\n";
+        return true;
+    };
+    Screen screen;
+    const Outcome outcome = runPicker(picker, scenario, screen, quiet);
+    std::cout << harness::escape(screen.tail(), harness::Escaping::lines)
+              << "\n-- stderr: " << harness::escape(outcome.ending.errors, harness::Escaping::lines)
+              << '\n';
+    std::cout << (outcome.failure.empty() ? "ok" : outcome.failure) << '\n';
+    return outcome.failure.empty() ? 0 : 1;
+}
+
+// ---- The pickers ----
 
 std::string findInPath(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -328,6 +425,7 @@ std::string findInPath(const std::string& name) {
 
 std::vector<std::string> menuItems(const Scenario& s) {
     std::vector<std::string> args;
+    args.reserve(static_cast<std::size_t>(s.options));
     for (int i = 0; i < s.options; ++i) {
         args.push_back(optionText(i));
     }
@@ -346,45 +444,125 @@ std::vector<std::string> tagged(const Scenario& s) {
     return args;
 }
 
-std::vector<Picker> pickers(const std::string& pickone, const std::string& floor,
-                            const std::string& other) {
+// pickone's command line and frames, run from `path`; the write floor and
+// another build take the same.
+Picker pickoneAt(std::string name, Role role, std::string path) {
+    return {
+        std::move(name), role, std::move(path),
+        [](const Scenario& s) {
+            std::vector<std::string> args = menuItems(s);
+            args.insert(args.begin(), kTitle);
+            return args;
+        },
+        // The whole list is drawn; its last line closes the frame.
+        [](const Scenario& s) { return "\r\033[0m  " + optionText(s.options - 1) + "\033[0m\n"; },
+        // Down wraps from the last option to the first.
+        [](const Scenario& s) { return optionText(s.downs % s.options); }};
+}
+
+// Both peers stop at the last option and show only what fits. Their first
+// frame is complete with the last piece each draws: dialog its button row
+// (the word Cancel, between attribute changes), whiptail the bottom right
+// corner of its box (docs/benchmark.md says how this was found; `--show`
+// dumps the bytes).
+Picker peer(const std::string& name, const std::string& lastPiece) {
+    return {name,
+            Role::peer,
+            findInPath(name),
+            tagged,
+            [lastPiece](const Scenario&) { return lastPiece; },
+            [](const Scenario& s) { return optionText(std::min(s.downs, s.options - 1)); },
+            true};
+}
+
+// ---- Settings ----
+
+struct Settings {
+    int runs = 51;
+    std::string pickone = PICKONE_BINARY, cursesFloor = FLOOR_BINARY,
+                writeFloor = WRITE_FLOOR_BINARY, other;
+    std::string show;  // --show: the one picker to run
+    Scenario showScenario{20, 0};
+};
+
+// The settings from the command line; nothing when it makes no sense.
+std::optional<Settings> readSettings(int argc, char* argv[]) {
+    Settings settings;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--runs" && hasValue) {
+            settings.runs = std::atoi(argv[++i]);
+        } else if (arg == "--pickone" && hasValue) {
+            settings.pickone = argv[++i];
+        } else if (arg == "--floor" && hasValue) {
+            settings.cursesFloor = argv[++i];
+        } else if (arg == "--write-floor" && hasValue) {
+            settings.writeFloor = argv[++i];
+        } else if (arg == "--other" && hasValue) {
+            settings.other = argv[++i];
+        } else if (arg == "--show" && i + 3 < argc) {
+            settings.show = argv[++i];
+            settings.showScenario.options = std::atoi(argv[++i]);
+            settings.showScenario.downs = std::atoi(argv[++i]);
+        } else {
+            return std::nullopt;
+        }
+    }
+    const Scenario& shown = settings.showScenario;
+    if (settings.runs < 1 || shown.options < 1 || shown.downs < 0) {
+        return std::nullopt;
+    }
+    return settings;
+}
+
+std::vector<Picker> pickers(const Settings& settings) {
     std::vector<Picker> all;
-    all.push_back(
-        {"pickone", pickone,
-         [](const Scenario& s) {
-             std::vector<std::string> args = menuItems(s);
-             args.insert(args.begin(), kTitle);
-             return args;
-         },
-         // The whole list is drawn; its last line closes the frame.
-         [](const Scenario& s) { return "\r\033[0m  " + optionText(s.options - 1) + "\033[0m\n"; },
-         // Down wraps from the last option to the first.
-         [](const Scenario& s) { return optionText(s.downs % s.options); }});
-    // Both peers stop at the last option and show only what fits. Their
-    // first frame is complete with the last piece each draws: dialog its
-    // button row (the word Cancel, between attribute changes), whiptail the
-    // bottom right corner of its box (docs/benchmark.md says how this was
-    // found; `--show` dumps the bytes).
-    all.push_back({"dialog", findInPath("dialog"), tagged,
-                   [](const Scenario&) { return std::string("Cancel"); },
-                   [](const Scenario& s) { return optionText(std::min(s.downs, s.options - 1)); },
-                   true});
-    all.push_back({"whiptail", findInPath("whiptail"), tagged,
-                   [](const Scenario&) { return std::string("\u2518"); },
-                   [](const Scenario& s) { return optionText(std::min(s.downs, s.options - 1)); },
-                   true});
-    all.push_back({"curses floor", floor,
+    all.push_back(pickoneAt("pickone", Role::subject, settings.pickone));
+    all.push_back(peer("dialog", "Cancel"));
+    all.push_back(peer("whiptail", "\u2518"));
+    all.push_back({"curses floor", Role::cursesFloor, settings.cursesFloor,
                    [](const Scenario&) { return std::vector<std::string>{}; },
                    [](const Scenario&) { return std::string("press a key"); },
                    [](const Scenario&) { return std::string(); }});
+    all.push_back(pickoneAt("write floor", Role::writeFloor, settings.writeFloor));
     // Another build of pickone, to weigh a change of the build head to head.
-    if (!other.empty()) {
-        Picker build = all.front();
-        build.name = "pickone (" + other + ")";
-        build.path = other;
-        all.push_back(build);
+    if (!settings.other.empty()) {
+        all.push_back(
+            pickoneAt("pickone (" + settings.other + ")", Role::otherBuild, settings.other));
     }
     return all;
+}
+
+int usage() {
+    std::cerr << "usage: pickone_bench [--runs R] [--pickone PATH] [--floor PATH]\n"
+                 "                     [--write-floor PATH] [--other PATH]\n"
+                 "       pickone_bench --show PICKER OPTIONS DOWNS  (one run, its bytes dumped)\n";
+    return 2;
+}
+
+// ---- A scenario: run, summarise, print, judge ----
+
+// Every picker runs once uncounted, then `runs` times, once per round in an
+// order shuffled afresh each round (always the same shuffles): which run
+// came just before measurably changes the next one's time, so no picker may
+// always follow the same one. results[p] are the runs of present[p].
+std::vector<std::vector<Run>> runScenario(const std::vector<const Picker*>& present,
+                                          const Scenario& scenario, int runs) {
+    for (const Picker* picker : present) {
+        measureRun(*picker, scenario);  // warm-up, not counted
+    }
+    std::vector<std::vector<Run>> results(present.size());
+    std::vector<std::size_t> order(present.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::mt19937 shuffler(kShuffleSeed);
+    for (int r = 0; r < runs; ++r) {
+        std::shuffle(order.begin(), order.end(), shuffler);
+        for (const std::size_t p : order) {
+            results[p].push_back(measureRun(*present[p], scenario));
+        }
+    }
+    return results;
 }
 
 double median(std::vector<double> values) {
@@ -394,15 +572,156 @@ double median(std::vector<double> values) {
 }
 
 struct Summary {
-    std::string name;
-    bool measured = false;
+    const Picker* picker = nullptr;
+    std::vector<std::string> failures;  // one per failed run
+    bool measured = false;              // some run went as expected
     double frameMs = 0, afterMs = 0, wallMs = 0, cpuMs = 0, rssKiB = 0;
 };
+
+// The medians of the runs that went as expected, and why the others failed.
+Summary summarise(const Picker& picker, const std::vector<Run>& runs) {
+    Summary summary;
+    summary.picker = &picker;
+    std::vector<double> frame, after, wall, cpu, rss;
+    for (const Run& run : runs) {
+        if (!run.failure.empty()) {
+            summary.failures.push_back(run.failure);
+            continue;
+        }
+        frame.push_back(run.frameMs);
+        after.push_back(run.wallMs - run.frameMs);
+        wall.push_back(run.wallMs);
+        cpu.push_back(run.cpuMs);
+        rss.push_back(static_cast<double>(run.rssKiB));
+    }
+    if (!wall.empty()) {
+        summary.measured = true;
+        summary.frameMs = median(frame);
+        summary.afterMs = median(after);
+        summary.wallMs = median(wall);
+        summary.cpuMs = median(cpu);
+        summary.rssKiB = median(rss);
+    }
+    return summary;
+}
+
+// The measured summary of the first picker in `role`; null when none.
+const Summary* measured(const std::vector<Summary>& summaries, Role role) {
+    for (const Summary& s : summaries) {
+        if (s.measured && s.picker->role == role) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
 
 std::string fixed(double value, int decimals) {
     char text[32];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
+}
+
+std::string scenarioName(const Scenario& scenario) {
+    return "N = " + std::to_string(scenario.options) + ", K = " + std::to_string(scenario.downs);
+}
+
+// Says so for each failed run; true when there was one.
+bool printFailures(const std::vector<Summary>& summaries) {
+    bool failed = false;
+    for (const Summary& s : summaries) {
+        for (const std::string& failure : s.failures) {
+            std::cout << s.picker->name << " failed: " << failure << "\n";
+            failed = true;
+        }
+    }
+    return failed;
+}
+
+void printTable(const Scenario& scenario, const std::vector<Summary>& summaries) {
+    std::cout << "### N = " << scenario.options << " options, K = " << scenario.downs
+              << " Down keys\n\n";
+    std::cout << "| picker | first frame ms | then to exit ms | wall ms | CPU ms | peak RSS MiB "
+                 "| pickone ÷ it: wall | CPU | RSS |\n"
+                 "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+    const Summary* mine = measured(summaries, Role::subject);
+    for (const Summary& s : summaries) {
+        if (!s.measured) {
+            std::cout << "| " << s.picker->name << " | failed | | | | | | | |\n";
+            continue;
+        }
+        std::cout << "| " << s.picker->name << " | " << fixed(s.frameMs, 2) << " | "
+                  << fixed(s.afterMs, 2) << " | " << fixed(s.wallMs, 2) << " | "
+                  << fixed(s.cpuMs, 2) << " | " << fixed(s.rssKiB / 1024, 2) << " | ";
+        if (mine != nullptr) {
+            std::cout << fixed(mine->wallMs / s.wallMs, 2) << " | "
+                      << fixed(s.cpuMs > 0 ? mine->cpuMs / s.cpuMs : 0, 2) << " | "
+                      << fixed(mine->rssKiB / s.rssKiB, 2) << " |\n";
+        } else {
+            std::cout << " | | |\n";
+        }
+    }
+    std::cout << '\n';
+}
+
+// The measured peer with the shortest wall time; null when none.
+const Summary* fasterPeer(const std::vector<Summary>& summaries) {
+    const Summary* faster = nullptr;
+    for (const Summary& s : summaries) {
+        if (s.measured && s.picker->role == Role::peer &&
+            (faster == nullptr || s.wallMs < faster->wallMs)) {
+            faster = &s;
+        }
+    }
+    return faster;
+}
+
+std::string verdict(const Scenario& scenario, const std::string& what, double value, double limit) {
+    return "| " + scenarioName(scenario) + " | " + what + " | " + fixed(value, 2) + " | " +
+           fixed(limit, 2) + " | " + (value <= limit ? "met |" : "missed |");
+}
+
+// The rows of the targets table that this scenario decides.
+std::vector<std::string> judge(const Scenario& scenario, const std::vector<Summary>& summaries) {
+    std::vector<std::string> rows;
+    const Summary* mine = measured(summaries, Role::subject);
+    if (mine == nullptr) {
+        return rows;
+    }
+    if (scenario.options == 20) {
+        const Summary* faster = fasterPeer(summaries);
+        const double limit = scenario.downs == 0 ? kStartOverPeer : kKeysOverPeer;
+        rows.push_back(faster == nullptr
+                           ? "| " + scenarioName(scenario) +
+                                 " | wall ÷ faster peer | no peer installed | | |"
+                           : verdict(scenario, "wall ÷ faster peer (" + faster->picker->name + ")",
+                                     mine->wallMs / faster->wallMs, limit));
+    }
+    const Summary* floor = measured(summaries, Role::cursesFloor);
+    if (scenario.downs == 0 && floor != nullptr) {
+        rows.push_back(verdict(scenario, "wall ÷ curses floor", mine->wallMs / floor->wallMs,
+                               kStartOverCursesFloor));
+    }
+    if (scenario.options == 1000 && scenario.downs > 0) {
+        rows.push_back(verdict(scenario, "wall ms per key (whole run ÷ K)",
+                               mine->wallMs / scenario.downs, kMsPerKey));
+        rows.push_back(verdict(scenario, "wall ms per key (after first frame ÷ K)",
+                               mine->afterMs / scenario.downs, kMsPerKey));
+    }
+    return rows;
+}
+
+// pickone's time per key beside the write floor's, both after the first
+// frame: the row of the cost-per-key table for this scenario, if it has keys.
+std::optional<std::string> costPerKey(const Scenario& scenario,
+                                      const std::vector<Summary>& summaries) {
+    const Summary* mine = measured(summaries, Role::subject);
+    const Summary* floor = measured(summaries, Role::writeFloor);
+    if (scenario.downs == 0 || mine == nullptr || floor == nullptr) {
+        return std::nullopt;
+    }
+    const double mineMs = mine->afterMs / scenario.downs, floorMs = floor->afterMs / scenario.downs;
+    return "| " + scenarioName(scenario) + " | " + fixed(mineMs, 3) + " | " + fixed(floorMs, 3) +
+           " | " + fixed(mineMs / floorMs, 2) + " |";
 }
 
 std::string firstLine(const std::string& command) {
@@ -420,7 +739,7 @@ std::string firstLine(const std::string& command) {
     return line;
 }
 
-void describeMachine(const std::vector<Picker>& all) {
+void printMachine(const std::vector<Picker>& all) {
     std::string cpu = "unknown";
     std::ifstream info("/proc/cpuinfo");
     for (std::string line; std::getline(info, line);) {
@@ -435,7 +754,7 @@ void describeMachine(const std::vector<Picker>& all) {
               << name.release << " " << name.machine << "\n";
     std::cout << "Libraries: " << curses_version();
     for (const Picker& p : all) {
-        if ((p.name == "dialog" || p.name == "whiptail") && !p.path.empty()) {
+        if (p.role == Role::peer && !p.path.empty()) {
             std::cout << "; " << p.name << " " << firstLine(p.path + " --version 2>&1");
         }
     }
@@ -443,54 +762,8 @@ void describeMachine(const std::vector<Picker>& all) {
               << ", LC_ALL=" << kLocale << "\n\n";
 }
 
-int usage() {
-    std::cerr << "usage: pickone_bench [--runs R] [--pickone PATH] [--floor PATH] [--other PATH]\n"
-                 "       pickone_bench --show PICKER OPTIONS DOWNS  (one run, its bytes dumped)\n";
-    return 2;
-}
-
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    int runs = 51;
-    std::string pickone = PICKONE_BINARY, floor = FLOOR_BINARY, other, show;
-    int showOptions = 20, showDowns = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--runs" && i + 1 < argc) {
-            runs = std::atoi(argv[++i]);
-        } else if (arg == "--pickone" && i + 1 < argc) {
-            pickone = argv[++i];
-        } else if (arg == "--floor" && i + 1 < argc) {
-            floor = argv[++i];
-        } else if (arg == "--other" && i + 1 < argc) {
-            other = argv[++i];
-        } else if (arg == "--show" && i + 3 < argc) {
-            show = argv[++i];
-            showOptions = std::atoi(argv[++i]);
-            showDowns = std::atoi(argv[++i]);
-        } else {
-            return usage();
-        }
-    }
-    if (runs < 1 || showOptions < 1 || showDowns < 0) {
-        return usage();
-    }
-    const std::vector<Picker> all = pickers(pickone, floor, other);
-
-    if (!show.empty()) {
-        for (const Picker& p : all) {
-            if (p.name == show && !p.path.empty()) {
-                const Run run = runOnce(p, {showOptions, showDowns}, true);
-                std::cout << (run.failure.empty() ? "ok" : run.failure) << '\n';
-                return run.failure.empty() ? 0 : 1;
-            }
-        }
-        std::cerr << "pickone_bench: no picker \"" << show << "\" here\n";
-        return 1;
-    }
-
-    describeMachine(all);
+// The pickers that are installed; a line for each that is not.
+std::vector<const Picker*> installed(const std::vector<Picker>& all) {
     std::vector<const Picker*> present;
     for (const Picker& p : all) {
         if (p.path.empty()) {
@@ -500,125 +773,67 @@ int main(int argc, char* argv[]) {
             present.push_back(&p);
         }
     }
-    std::cout << "Runs: " << runs << " per picker and scenario, taking turns; medians.\n";
-    std::cout << "The floor reads one key and leaves, whatever is typed.\n\n";
+    return present;
+}
 
-    const Scenario scenarios[] = {{20, 0}, {20, 50}, {1000, 50}};
+void printRows(const std::string& heading, const std::vector<std::string>& rows) {
+    std::cout << heading;
+    for (const std::string& row : rows) {
+        std::cout << row << '\n';
+    }
+}
+
+// Every scenario, its table, then the verdicts; false when a run failed.
+bool measureAll(const std::vector<Picker>& all, int runs) {
+    printMachine(all);
+    const std::vector<const Picker*> present = installed(all);
+    std::cout << "Runs: " << runs << " per picker and scenario, taking turns; medians.\n";
+    std::cout << "The curses floor reads one key and leaves, whatever is typed; the write floor\n"
+                 "draws pickone's frames without curses.\n\n";
     bool failed = false;
-    std::vector<std::string> verdicts;
-    for (const Scenario& scenario : scenarios) {
-        std::vector<std::vector<Run>> results(present.size());
-        for (std::size_t p = 0; p < present.size(); ++p) {
-            runOnce(*present[p], scenario);  // warm-up, not counted
-        }
-        // Every picker runs once per round, in an order shuffled afresh each
-        // round (always the same shuffles): which run came just before
-        // measurably changes the next one's time, so no picker may always
-        // follow the same one.
-        std::vector<std::size_t> order(present.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::mt19937 shuffler(20);
-        for (int r = 0; r < runs; ++r) {
-            std::shuffle(order.begin(), order.end(), shuffler);
-            for (const std::size_t p : order) {
-                results[p].push_back(runOnce(*present[p], scenario));
-            }
-        }
+    std::vector<std::string> verdicts, perKey;
+    for (const Scenario& scenario : kScenarios) {
+        const std::vector<std::vector<Run>> results = runScenario(present, scenario, runs);
         std::vector<Summary> summaries;
         for (std::size_t p = 0; p < present.size(); ++p) {
-            Summary s{present[p]->name};
-            std::vector<double> frame, after, wall, cpu, rss;
-            for (const Run& run : results[p]) {
-                if (!run.failure.empty()) {
-                    std::cout << present[p]->name << " failed: " << run.failure << "\n";
-                    failed = true;
-                    continue;
-                }
-                frame.push_back(run.frameMs);
-                after.push_back(run.wallMs - run.frameMs);
-                wall.push_back(run.wallMs);
-                cpu.push_back(run.cpuMs);
-                rss.push_back(static_cast<double>(run.rssKiB));
-            }
-            if (!wall.empty()) {
-                s = {present[p]->name, true,        median(frame), median(after),
-                     median(wall),     median(cpu), median(rss)};
-            }
-            summaries.push_back(s);
+            summaries.push_back(summarise(*present[p], results[p]));
         }
-
-        std::cout << "### N = " << scenario.options << " options, K = " << scenario.downs
-                  << " Down keys\n\n";
-        std::cout
-            << "| picker | first frame ms | then to exit ms | wall ms | CPU ms | peak RSS MiB "
-               "| pickone ÷ it: wall | CPU | RSS |\n"
-               "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
-        const Summary& mine = summaries.front();  // pickone is always measured first
-        for (const Summary& s : summaries) {
-            if (!s.measured) {
-                std::cout << "| " << s.name << " | failed | | | | | | | |\n";
-                continue;
-            }
-            std::cout << "| " << s.name << " | " << fixed(s.frameMs, 2) << " | "
-                      << fixed(s.afterMs, 2) << " | " << fixed(s.wallMs, 2) << " | "
-                      << fixed(s.cpuMs, 2) << " | " << fixed(s.rssKiB / 1024, 2) << " | ";
-            if (mine.measured) {
-                std::cout << fixed(mine.wallMs / s.wallMs, 2) << " | "
-                          << fixed(s.cpuMs > 0 ? mine.cpuMs / s.cpuMs : 0, 2) << " | "
-                          << fixed(mine.rssKiB / s.rssKiB, 2) << " |\n";
-            } else {
-                std::cout << " | | |\n";
-            }
-        }
-        std::cout << '\n';
-
-        if (!mine.measured) {
-            continue;
-        }
-        const Summary* faster = nullptr;
-        const Summary* floorRow = nullptr;
-        for (const Summary& s : summaries) {
-            if (!s.measured) {
-                continue;
-            }
-            if ((s.name == "dialog" || s.name == "whiptail") &&
-                (faster == nullptr || s.wallMs < faster->wallMs)) {
-                faster = &s;
-            }
-            if (s.name == "curses floor") {
-                floorRow = &s;
-            }
-        }
-        const std::string where =
-            "N = " + std::to_string(scenario.options) + ", K = " + std::to_string(scenario.downs);
-        auto verdict = [&](const std::string& what, double value, double limit) {
-            std::string row = "| " + where;
-            row += " | " + what + " | " + fixed(value, 2) + " | " + fixed(limit, 2) + " | ";
-            row += value <= limit ? "met |" : "missed |";
-            verdicts.push_back(row);
-        };
-        const double peerLimit = scenario.downs == 0 ? 0.65 : 0.9;
-        if (scenario.options == 20) {
-            if (faster != nullptr) {
-                verdict("wall ÷ faster peer (" + faster->name + ")", mine.wallMs / faster->wallMs,
-                        peerLimit);
-            } else {
-                verdicts.push_back("| " + where +
-                                   " | wall ÷ faster peer | no peer installed | | |");
-            }
-        }
-        if (scenario.downs == 0 && floorRow != nullptr) {
-            verdict("wall ÷ curses floor", mine.wallMs / floorRow->wallMs, 1.15);
-        }
-        if (scenario.options == 1000 && scenario.downs > 0) {
-            verdict("wall ms per key (whole run ÷ K)", mine.wallMs / scenario.downs, 16);
-            verdict("wall ms per key (after first frame ÷ K)", mine.afterMs / scenario.downs, 16);
+        failed = printFailures(summaries) || failed;
+        printTable(scenario, summaries);
+        const std::vector<std::string> rows = judge(scenario, summaries);
+        verdicts.insert(verdicts.end(), rows.begin(), rows.end());
+        if (const std::optional<std::string> row = costPerKey(scenario, summaries)) {
+            perKey.push_back(*row);
         }
     }
-    std::cout << "### Targets for pickone\n\n| scenario | measure | value | limit | |\n"
-                 "|---|---|---:|---:|---|\n";
-    for (const std::string& line : verdicts) {
-        std::cout << line << '\n';
+    printRows(
+        "### Targets for pickone\n\n| scenario | measure | value | limit | |\n"
+        "|---|---|---:|---:|---|\n",
+        verdicts);
+    printRows(
+        "\n### Cost per key after the first frame, against the frame's bytes alone\n\n"
+        "| scenario | pickone ms | write floor ms | pickone ÷ write floor |\n"
+        "|---|---:|---:|---:|\n",
+        perKey);
+    return !failed;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const std::optional<Settings> settings = readSettings(argc, argv);
+    if (!settings) {
+        return usage();
     }
-    return failed ? 1 : 0;
+    const std::vector<Picker> all = pickers(*settings);
+    if (settings->show.empty()) {
+        return measureAll(all, settings->runs) ? 0 : 1;
+    }
+    for (const Picker& p : all) {
+        if (p.name == settings->show && !p.path.empty()) {
+            return showRun(p, settings->showScenario);
+        }
+    }
+    std::cerr << "pickone_bench: no picker \"" << settings->show << "\" here\n";
+    return 1;
 }
