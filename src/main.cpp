@@ -44,31 +44,37 @@ int replaceWith(int fd, int tty) {
     return saved;
 }
 
+// Copies of the standard input and output that takeTerminal() moved aside,
+// for leaveCurses() to put back; -1 where nothing moved.
+struct Redirected {
+    int input = -1;
+    int output = -1;
+};
+
 // The keys come from the person at the terminal and the menu goes there,
 // even with standard input or output redirected (`ls | pickone ...`,
 // `choice=$(pickone ...)`): then both use the controlling terminal, standard
 // input is never read, and standard output is kept for the choice alone.
-// The originals are set aside in `savedInput` and `savedOutput` (-1 where
-// nothing moved) for putBack(). Without a controlling terminal everything
-// stays where it was.
-void takeTerminal(int& savedInput, int& savedOutput) {
-    savedInput = savedOutput = -1;
+// Without a controlling terminal everything stays where it was.
+Redirected takeTerminal() {
+    Redirected saved;
     const bool keysElsewhere = isatty(STDIN_FILENO) == 0;
     const bool menuElsewhere = isatty(STDOUT_FILENO) == 0;
     if (!keysElsewhere && !menuElsewhere) {
-        return;
+        return saved;
     }
     const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
     if (tty < 0) {
-        return;
+        return saved;
     }
-    savedInput = replaceWith(STDIN_FILENO, tty);
+    saved.input = replaceWith(STDIN_FILENO, tty);
     if (menuElsewhere) {
-        savedOutput = replaceWith(STDOUT_FILENO, tty);
+        saved.output = replaceWith(STDOUT_FILENO, tty);
     }
     if (tty > STDERR_FILENO) {  // else it took the place of a closed stream
         close(tty);
     }
+    return saved;
 }
 
 void putBack(int fd, int saved) {
@@ -228,8 +234,8 @@ void enterCurses() {
 // The last frame's cursor-home sequence is still in the stream's buffer; it
 // must reach the menu's screen, not the one endwin() brings back. A hangup
 // or Ctrl-\ meanwhile waits until the terminal is back and then takes its
-// normal course.
-void leaveCurses() {
+// normal course. Then the standard streams are the caller's again.
+void leaveCurses(const Redirected& saved) {
     std::fflush(stdout);
     sigset_t leaving, before;
     sigemptyset(&leaving);
@@ -242,6 +248,8 @@ void leaveCurses() {
         sigaction(kLeavingSignals[i], &beforeLeaving[i], nullptr);
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
+    putBack(STDIN_FILENO, saved.input);
+    putBack(STDOUT_FILENO, saved.output);
     // A write cut short by a signal must not cost the result line.
     std::cout.clear();
 }
@@ -300,8 +308,7 @@ int main(int argc, char* argv[]) {
     const int count = static_cast<int>(options.size());
     int selected = 0;
 
-    int savedInput = -1, savedOutput = -1;
-    takeTerminal(savedInput, savedOutput);
+    const Redirected saved = takeTerminal();
     enterCurses();
 
     const auto redraw = [&] { drawFrame(argv[1], options, selected); };
@@ -329,18 +336,14 @@ int main(int argc, char* argv[]) {
             refresh();
         }
         if (!ok) {
-            leaveCurses();
-            putBack(STDIN_FILENO, savedInput);
-            putBack(STDOUT_FILENO, savedOutput);
+            leaveCurses(saved);
             std::cerr << "pickone: input ended before a choice was made" << std::endl;
             return kNoChoice;
         }
         selected = wrap(selected, 0, count);
     } while (last != kEnter);
 
-    leaveCurses();
-    putBack(STDIN_FILENO, savedInput);
-    putBack(STDOUT_FILENO, savedOutput);
+    leaveCurses(saved);
     std::cout << options.at(static_cast<std::size_t>(selected)) << std::endl;
     return 0;
 }
