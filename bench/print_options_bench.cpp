@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pickone.h"
+#include "menu.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "pickone.h"
+#include "menu.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pickone.h"
+#include "menu.h"
 
 #include <iostream>
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "expected.h"
-#include "pickone.h"
+#include "menu.h"
 
 namespace {
 
