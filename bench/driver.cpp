@@ -37,7 +37,7 @@
 #include <system_error>
 #include <vector>
 
-#include "harness.h"
+#include "ptyio.h"
 
 namespace {
 
@@ -209,20 +209,20 @@ struct Outcome {
     std::string failure;  // empty when the run went as expected
 };
 
-harness::Command commandFor(const Picker& picker, const Scenario& scenario) {
+ptyio::Command commandFor(const Picker& picker, const Scenario& scenario) {
     std::vector<std::string> args = picker.arguments(scenario);
     args.insert(args.begin(), picker.path);
     // LINES and COLUMNS would override the terminal's own size.
-    return {std::move(args), harness::environmentWith({{"TERM", kTerm},
-                                                       {"LC_ALL", kLocale},
-                                                       {"LINES", std::nullopt},
-                                                       {"COLUMNS", std::nullopt}})};
+    return {std::move(args), ptyio::environmentWith({{"TERM", kTerm},
+                                                     {"LC_ALL", kLocale},
+                                                     {"LINES", std::nullopt},
+                                                     {"COLUMNS", std::nullopt}})};
 }
 
 // Starts `command` on a fresh terminal with its standard error on a pipe;
 // the clock starts just before the fork. Throws std::system_error when it
 // cannot.
-Child startChild(const harness::Command& command) {
+Child startChild(const ptyio::Command& command) {
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0) {
         throw std::system_error(errno, std::generic_category(), "pipe");
@@ -233,8 +233,8 @@ Child startChild(const harness::Command& command) {
     child.errors = err[0];
     try {
         child.start = Clock::now();
-        const harness::Spawned spawned =
-            harness::spawnOnTerminal(command, kRows, kColumns, errorsToPipe);
+        const ptyio::Spawned spawned =
+            ptyio::spawnOnTerminal(command, kRows, kColumns, errorsToPipe);
         child.pid = spawned.pid;
         child.master = spawned.master;
     } catch (const std::system_error&) {
@@ -289,7 +289,7 @@ Drive drive(const Child& child, const Scenario& scenario, Screen& screen,
             typed += n > 0 ? static_cast<std::size_t>(n) : 0;
         }
         // Closed for good: the picker's last hold on the terminal is gone.
-        open = harness::drain(child.master, take) == harness::Drained::forNow;
+        open = ptyio::drain(child.master, take) == ptyio::Drained::forNow;
     }
     return drive;
 }
@@ -303,7 +303,7 @@ Ending reap(const Child& child, bool hung) {
     Ending ending;
     wait4(child.pid, &ending.status, 0, &ending.usage);
     ending.end = Clock::now();
-    harness::drain(child.errors, [&](std::string_view chunk) { ending.errors.append(chunk); });
+    ptyio::drain(child.errors, [&](std::string_view chunk) { ending.errors.append(chunk); });
     close(child.errors);
     close(child.master);
     return ending;
@@ -327,8 +327,8 @@ std::string choiceFailure(const Picker& picker, const Scenario& scenario, const 
         return {};
     }
     const std::string lastBytes = tail.substr(tail.size() - std::min<std::size_t>(tail.size(), 80));
-    return "did not report \"" + choice + "\"; stderr \"" + harness::escape(errors) +
-           "\", terminal ends \"" + harness::escape(lastBytes) + "\"";
+    return "did not report \"" + choice + "\"; stderr \"" + ptyio::escape(errors) +
+           "\", terminal ends \"" + ptyio::escape(lastBytes) + "\"";
 }
 
 // Why the run did not go as expected; empty when it did.
@@ -353,7 +353,7 @@ std::string failureOf(const Picker& picker, const Scenario& scenario, const Outc
 // Starts the picker, drives it through the scenario and checks how it ended.
 Outcome runPicker(const Picker& picker, const Scenario& scenario, Screen& screen,
                   const FrameTest& complete) {
-    const harness::Command command = commandFor(picker, scenario);
+    const ptyio::Command command = commandFor(picker, scenario);
     Outcome outcome;
     try {
         const Child child = startChild(command);
@@ -391,14 +391,14 @@ int showRun(const Picker& picker, const Scenario& scenario) {
         if (s.tail().empty() || silence <= kQuiet) {
             return false;
         }
-        std::cout << harness::escape(s.tail(), harness::Escaping::lines)
+        std::cout << ptyio::escape(s.tail(), ptyio::Escaping::lines)
                   << "\n-- first frame ends here --\n";
         return true;
     };
     Screen screen;
     const Outcome outcome = runPicker(picker, scenario, screen, quiet);
-    std::cout << harness::escape(screen.tail(), harness::Escaping::lines)
-              << "\n-- stderr: " << harness::escape(outcome.ending.errors, harness::Escaping::lines)
+    std::cout << ptyio::escape(screen.tail(), ptyio::Escaping::lines)
+              << "\n-- stderr: " << ptyio::escape(outcome.ending.errors, ptyio::Escaping::lines)
               << '\n';
     std::cout << (outcome.failure.empty() ? "ok" : outcome.failure) << '\n';
     return outcome.failure.empty() ? 0 : 1;

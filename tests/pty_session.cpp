@@ -1,6 +1,6 @@
 #include "pty_session.h"
 
-#include "harness.h"
+#include "ptyio.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -29,8 +29,8 @@ using Clock = std::chrono::steady_clock;
 
 // Appends what `fd` has to offer; false once it is closed for good.
 bool drain(int fd, std::string& into) {
-    return harness::drain(fd, [&](std::string_view chunk) { into.append(chunk); }) ==
-           harness::Drained::forNow;
+    return ptyio::drain(fd, [&](std::string_view chunk) { into.append(chunk); }) ==
+           ptyio::Drained::forNow;
 }
 
 void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
@@ -50,7 +50,7 @@ int pipeHolding(const std::string& bytes) {
 }
 
 // The stand-in shell of Options::jobControl, in the forked child; never returns.
-[[noreturn]] void runAsJob(const harness::Command& command) {
+[[noreturn]] void runAsJob(const ptyio::Command& command) {
     const int tty = open("/dev/tty", O_RDWR);
     std::signal(SIGTTOU, SIG_IGN);  // giving the terminal away from the background
     const pid_t job = fork();
@@ -128,13 +128,13 @@ bool blockedReadingStdin(pid_t pid) {
 // The caller's environment with the variables that change what a terminal
 // program does set or unset on purpose (see Options).
 std::vector<std::string> knownEnvironment(const Options& options) {
-    std::vector<harness::Setting> changes = {
+    std::vector<ptyio::Setting> changes = {
         {"TERM", options.term.empty() ? std::nullopt : std::optional<std::string>(options.term)},
         {"LC_ALL", "C.UTF-8"}};
     for (const char* name : {"LINES", "COLUMNS", "TERMINFO", "TERMINFO_DIRS", "TMPDIR"}) {
         changes.push_back({name, std::nullopt});
     }
-    return harness::environmentWith(changes);
+    return ptyio::environmentWith(changes);
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
         throw std::runtime_error("pipe failed");
     }
     const int in = options.input ? pipeHolding(*options.input) : -1;
-    const harness::Command command(args, knownEnvironment(options));
+    const ptyio::Command command(args, knownEnvironment(options));
     // In the child, between the fork and the exec.
     const auto arrange = [&] {
         // A shell holds its terminal open while a job runs. So does this
@@ -187,8 +187,8 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
             runAsJob(command);
         }
     };
-    const harness::Spawned child =
-        harness::spawnOnTerminal(command, options.rows, options.columns, arrange);
+    const ptyio::Spawned child =
+        ptyio::spawnOnTerminal(command, options.rows, options.columns, arrange);
     pid_ = child.pid;
     master_ = child.master;
     inPipe_ = in;
@@ -414,7 +414,7 @@ std::string Session::describe() const {
     return text;
 }
 
-std::string escape(std::string_view bytes) { return harness::escape(bytes); }
+std::string escape(std::string_view bytes) { return ptyio::escape(bytes); }
 
 std::string describe(const Ending& ending) {
     if (ending.timedOut) {

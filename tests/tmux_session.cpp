@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "harness.h"
+#include "ptyio.h"
 
 namespace tmux {
 
@@ -41,7 +41,7 @@ std::string capture(const std::vector<std::string>& args) {
         close(out[0]);
         close(out[1]);
         setKnownEnvironment();
-        const std::vector<char*> argv = harness::nullTerminated(args);
+        const std::vector<char*> argv = ptyio::nullTerminated(args);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -57,8 +57,8 @@ std::string capture(const std::vector<std::string>& args) {
             kill(pid, SIGKILL);
             break;
         }
-        if (harness::drain(out[0], [&](std::string_view chunk) { text.append(chunk); }) ==
-            harness::Drained::forGood) {
+        if (ptyio::drain(out[0], [&](std::string_view chunk) { text.append(chunk); }) ==
+            ptyio::Drained::forGood) {
             break;
         }
     }

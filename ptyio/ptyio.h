@@ -1,4 +1,4 @@
-// Terminal plumbing shared by the tests and the benchmark: start a program
+// Pseudo-terminal I/O shared by the tests and the benchmark: start a program
 // on a fresh pseudo-terminal with exactly the arguments and environment
 // given, read what it writes without blocking, and make bytes readable in
 // messages. What each caller keeps of the output, how it types and how it
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace harness {
+namespace ptyio {
 
 // Pointers to the strings in `strings`, then a null pointer: the array that
 // execv() and execve() take. The strings are not copied, so the pointers
@@ -100,4 +100,4 @@ enum class Escaping {
 // Escaping::oneLine every byte from 0x80 up) as \xNN.
 std::string escape(std::string_view bytes, Escaping style = Escaping::oneLine);
 
-}  // namespace harness
+}  // namespace ptyio

@@ -1,4 +1,4 @@
-#include "harness.h"
+#include "ptyio.h"
 
 #include <fcntl.h>
 #include <pty.h>
@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace harness {
+namespace ptyio {
 
 std::vector<char*> nullTerminated(const std::vector<std::string>& strings) {
     std::vector<char*> pointers;
@@ -113,4 +113,4 @@ std::string escape(std::string_view bytes, Escaping style) {
     return text;
 }
 
-}  // namespace harness
+}  // namespace ptyio
