@@ -37,6 +37,7 @@
 #include <system_error>
 #include <vector>
 
+#include "expected.h"
 #include "ptyio.h"
 
 namespace {
@@ -70,12 +71,11 @@ constexpr double kStartOverCursesFloor = 1.15;
 // time; just under a frame of a 60 Hz screen.
 constexpr double kMsPerKey = 16;
 
-// What a terminal sends for Down depends on its cursor-key mode, which a
-// program may switch to "application" (ESC [ ? 1 h); dialog does, whiptail and
-// pickone do not. The driver follows what each one asked for.
-constexpr std::string_view kDownNormal = "\033[B", kDownApplication = "\033OB";
+// What a terminal sends for Down (expected::kDown or kDownApplication)
+// depends on its cursor-key mode, which a program may switch to
+// "application" (ESC [ ? 1 h); dialog does, whiptail and pickone do not.
+// The driver follows what each one asked for.
 constexpr std::string_view kApplicationOn = "\033[?1h", kApplicationOff = "\033[?1l";
-constexpr std::string_view kEnter = "\r";
 
 struct Scenario {
     int options;
@@ -249,9 +249,9 @@ Child startChild(const ptyio::Command& command) {
 std::string keysFor(const Scenario& scenario, bool application) {
     std::string keys;
     for (int i = 0; i < scenario.downs; ++i) {
-        keys += application ? kDownApplication : kDownNormal;
+        keys += application ? expected::kDownApplication : expected::kDown;
     }
-    keys += kEnter;
+    keys += expected::kEnter;
     return keys;
 }
 
@@ -447,17 +447,18 @@ std::vector<std::string> tagged(const Scenario& s) {
 // pickone's command line and frames, run from `path`; the write floor and
 // another build take the same.
 Picker pickoneAt(std::string name, Role role, std::string path) {
-    return {
-        std::move(name), role, std::move(path),
-        [](const Scenario& s) {
-            std::vector<std::string> args = menuItems(s);
-            args.insert(args.begin(), kTitle);
-            return args;
-        },
-        // The whole list is drawn; its last line closes the frame.
-        [](const Scenario& s) { return "\r\033[0m  " + optionText(s.options - 1) + "\033[0m\n"; },
-        // Down wraps from the last option to the first.
-        [](const Scenario& s) { return optionText(s.downs % s.options); }};
+    return {std::move(name), role, std::move(path),
+            [](const Scenario& s) {
+                std::vector<std::string> args = menuItems(s);
+                args.insert(args.begin(), kTitle);
+                return args;
+            },
+            // The whole list is drawn; its last line closes the frame.
+            [](const Scenario& s) {
+                return expected::kPlain + optionText(s.options - 1) + expected::kLineEnd;
+            },
+            // Down wraps from the last option to the first.
+            [](const Scenario& s) { return optionText(s.downs % s.options); }};
 }
 
 // Both peers stop at the last option and show only what fits. Their first

@@ -15,13 +15,9 @@
 #include <string_view>
 #include <vector>
 
-namespace {
+#include "expected.h"  // the frame's pieces, as pickone writes them
 
-// The frame's pieces, as pickone writes them.
-constexpr const char* kSelectedPrefix = "\033[1;34m\xE2\x9D\xAF ";
-constexpr const char* kOtherPrefix = "\033[0m  ";
-constexpr const char* kReset = "\033[0m";
-constexpr const char* kCursorHome = "\033[H";
+namespace {
 
 constexpr char kEscape = '\033';
 constexpr char kUp = 'A';
@@ -49,7 +45,7 @@ class Terminal {
         held_ += line;
         flush();
     }
-    void hold(const char* bytes) { held_ += bytes; }
+    void hold(const std::string& bytes) { held_ += bytes; }
     void flush() {
         writeAll(STDOUT_FILENO, held_);
         held_.clear();
@@ -81,10 +77,10 @@ void drawFrame(Terminal& terminal, const std::string& title,
         terminal.writeLine(title + "\n");
     }
     for (std::size_t i = 0; i < options.size(); ++i) {
-        terminal.writeLine("\r" + std::string(i == selected ? kSelectedPrefix : kOtherPrefix) +
-                           options[i] + kReset + "\n");
+        terminal.writeLine((i == selected ? expected::kMarked : expected::kPlain) + options[i] +
+                           expected::kLineEnd);
     }
-    terminal.hold(kCursorHome);
+    terminal.hold(expected::kHome);
 }
 
 // Reads one byte, as curses does for each key; false when input has ended.

@@ -230,10 +230,7 @@ TEST(FaultsSuspend, StopsInNormalModesAndResumesWithTheMenu) {
     // frame follows it, banana still marked, starting from the top.
     ASSERT_TRUE(run.waitFor("\033[2J", atStop.size())) << run.describe();
     const std::size_t repaintAt = run.output().find("\033[2J", atStop.size());
-    const std::string frame =
-        "\033[HFruit\n\r\033[0m  apple\033[0m\n"
-        "\r\033[1;34m\xE2\x9D\xAF banana\033[0m\n"
-        "\r\033[0m  cherry\033[0m\n";
+    const std::string frame = kHome + "Fruit\n" + optionLines({"apple", "banana", "cherry"}, 1);
     EXPECT_TRUE(run.waitFor(frame, repaintAt)) << "no frame after the resume\n" << run.describe();
     run.type(kDown + kEnter);
     const pty::Ending end = run.finish();

@@ -76,8 +76,16 @@ struct Stream {
 };
 
 std::vector<Stream> streams() {
-    const std::vector<std::string> sequences = {"\033[A", "\033[B", "\033OA",  "\033OB",  "\033",
-                                                "[",      "~",      "\033[5~", "\033[6~", "\xff"};
+    const std::vector<std::string> sequences = {expected::kUp,
+                                                expected::kDown,
+                                                expected::kUpApplication,
+                                                expected::kDownApplication,
+                                                "\033",
+                                                "[",
+                                                "~",
+                                                expected::kPageUp,
+                                                expected::kPageDown,
+                                                "\xff"};
     const std::string letters = "abcxyzABCDOQZ", digits = "0123456789";
     std::mt19937 random(kSeed);
     const auto pick = [&](std::size_t size) {
@@ -132,7 +140,7 @@ TEST_P(KeystreamRandom, MatchTheModel) {
         SCOPED_TRACE("stream " + std::to_string(i) + " of seed " + std::to_string(kSeed) + ", " +
                      std::to_string(s.options) + " options: \"" + pty::escape(s.keys + s.enter) +
                      "\"");
-        const std::string last = "choice " + std::to_string(s.options) + "\033[0m\n";
+        const std::string last = "choice " + std::to_string(s.options) + expected::kLineEnd;
 
         // Typed on the terminal, Enter included.
         const Outcome typed = model(s.keys + s.enter, s.options);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "expected.h"
 #include "pty_session.h"
 
 namespace {
@@ -30,7 +31,7 @@ TEST_P(MemcheckRuns, FindsNoErrors) {
     const Case& c = GetParam();
     pty::Options options;
     if (c.keys.empty()) {
-        options.input = "\033[B";
+        options.input = expected::kDown;
         options.controllingTerminal = false;  // else the keys come from the terminal
     }
     pty::Session run(
@@ -45,7 +46,8 @@ TEST_P(MemcheckRuns, FindsNoErrors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, MemcheckRuns,
-                         testing::Values(Case{"enter", "\033[B\r", 0}, Case{"interrupt", "\x03", 1},
+                         testing::Values(Case{"enter", expected::kDown + expected::kEnter, 0},
+                                         Case{"interrupt", expected::kCtrlC, 1},
                                          Case{"inputEnds", "", 1}),
                          [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 

@@ -1,5 +1,6 @@
-// What pickone writes and reads, spelled out once for every test. These are
-// kept apart from src/ on purpose: a wrong constant there must still fail.
+// What pickone writes and reads, spelled out once for the tests and the
+// benchmark. These are kept apart from src/ on purpose: a wrong constant
+// there must still fail.
 #pragma once
 
 #include <string>
@@ -27,7 +28,7 @@ inline std::string optionLines(const std::vector<std::string>& options, int sele
 // Keys as a terminal sends them.
 inline const std::string kUp = "\033[A", kDown = "\033[B";
 inline const std::string kUpApplication = "\033OA", kDownApplication = "\033OB";
-inline const std::string kPageUp = "\033[5~";
+inline const std::string kPageUp = "\033[5~", kPageDown = "\033[6~";
 inline const std::string kEnter = "\r";  // curses reads it as a line feed
 inline const std::string kCtrlC = "\x03", kCtrlBackslash = "\x1c", kCtrlZ = "\x1a";
 
