@@ -1,4 +1,5 @@
-// pickone_bench: starts each picker the way a user meets it and times it.
+// The benchmark's driver: starts each picker the way a user meets it and
+// times it.
 //
 // Every run gets a fresh 80x24 pseudo-terminal. The driver waits until the
 // picker's first frame has arrived, types K Down keys and Enter in one write,
@@ -480,7 +481,7 @@ Picker peer(const std::string& name, const std::string& lastPiece) {
 
 struct Settings {
     int runs = 51;
-    std::string pickone = PICKONE_BINARY, cursesFloor = FLOOR_BINARY,
+    std::string pickone = PICKONE_BINARY, cursesFloor = CURSES_FLOOR_BINARY,
                 writeFloor = WRITE_FLOOR_BINARY, other;
     std::string show;  // --show: the one picker to run
     Scenario showScenario{20, 0};
@@ -496,7 +497,7 @@ std::optional<Settings> readSettings(int argc, char* argv[]) {
             settings.runs = std::atoi(argv[++i]);
         } else if (arg == "--pickone" && hasValue) {
             settings.pickone = argv[++i];
-        } else if (arg == "--floor" && hasValue) {
+        } else if (arg == "--curses-floor" && hasValue) {
             settings.cursesFloor = argv[++i];
         } else if (arg == "--write-floor" && hasValue) {
             settings.writeFloor = argv[++i];
@@ -536,9 +537,9 @@ std::vector<Picker> pickers(const Settings& settings) {
 }
 
 int usage() {
-    std::cerr << "usage: pickone_bench [--runs R] [--pickone PATH] [--floor PATH]\n"
-                 "                     [--write-floor PATH] [--other PATH]\n"
-                 "       pickone_bench --show PICKER OPTIONS DOWNS  (one run, its bytes dumped)\n";
+    std::cerr << "usage: driver [--runs R] [--pickone PATH] [--curses-floor PATH]\n"
+                 "              [--write-floor PATH] [--other PATH]\n"
+                 "       driver --show PICKER OPTIONS DOWNS  (one run, its bytes dumped)\n";
     return 2;
 }
 
@@ -835,6 +836,6 @@ int main(int argc, char* argv[]) {
             return showRun(p, settings->showScenario);
         }
     }
-    std::cerr << "pickone_bench: no picker \"" << settings->show << "\" here\n";
+    std::cerr << "driver: no picker \"" << settings->show << "\" here\n";
     return 1;
 }

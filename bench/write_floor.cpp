@@ -1,9 +1,10 @@
-// The least a program does that draws pickone's frames the way pickone
-// must: for every key, the whole frame again, each line in a write() of its
-// own. It takes pickone's command line and sends the terminal the same frame
-// bytes, but sets the terminal's modes itself with termios instead of
-// curses and writes with write() instead of the C++ streams. What a key
-// costs it is what the frame's bytes alone cost.
+// The write floor, the least a program does that draws pickone's frames
+// the way pickone must: for every key, the whole frame again, each line in
+// a write() of its own. It takes pickone's command line and sends the
+// terminal the same frame bytes (from expected.h), but sets the terminal's
+// modes itself with termios instead of curses and writes with write()
+// instead of the C++ streams. What a key costs it is what the frame's
+// bytes alone cost.
 //
 // Only for the benchmark: it handles no signal, so Ctrl-C leaves the
 // terminal in character mode.
@@ -15,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "expected.h"  // the frame's pieces, as pickone writes them
+#include "expected.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ bool readKey(char& key) { return read(STDIN_FILENO, &key, 1) == 1; }
 
 int main(int argc, char* argv[]) {
     if (argc < 3) {
-        writeAll(STDERR_FILENO, "usage: pickone_write_floor TITLE OPTION...\n");
+        writeAll(STDERR_FILENO, "usage: write_floor TITLE OPTION...\n");
         return kUsage;
     }
     const std::string title = argv[1];
