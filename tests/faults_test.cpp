@@ -12,6 +12,7 @@
 
 #include "expected.h"
 #include "pty_session.h"
+#include "subject.h"
 #include "terminfo.h"
 
 namespace {
@@ -19,7 +20,7 @@ namespace {
 using namespace expected;
 using terminfo::after;
 
-const std::string kBinary = PICKONE_BINARY;
+const std::string kBinary = subject::binary();
 const std::vector<std::string> kFruit = {kBinary, "Fruit", "apple", "banana", "cherry"};
 
 // What the terminal shows for `text` written in its normal modes: the

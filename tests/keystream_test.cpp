@@ -12,11 +12,12 @@
 
 #include "expected.h"
 #include "pty_session.h"
+#include "subject.h"
 #include "terminfo.h"
 
 namespace {
 
-const std::string kBinary = PICKONE_BINARY;
+const std::string kBinary = subject::binary();
 const std::string kTitle = "Keys";
 
 constexpr unsigned kSeed = 20261222;

@@ -8,6 +8,7 @@
 
 #include "expected.h"
 #include "pty_session.h"
+#include "subject.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST_P(MemcheckRuns, FindsNoErrors) {
     pty::Session run(
         {VALGRIND, "--quiet", "--error-exitcode=" + std::to_string(kErrorStatus),
          "--leak-check=full", "--show-leak-kinds=definite", "--errors-for-leak-kinds=definite",
-         PICKONE_BINARY, "Fruit", "apple", "banana", "cherry"},
+         subject::binary(), "Fruit", "apple", "banana", "cherry"},
         options);
     ASSERT_TRUE(run.waitFor("cherry", 0, kValgrindDeadline)) << run.describe();
     run.type(c.keys);

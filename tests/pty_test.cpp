@@ -10,12 +10,13 @@
 
 #include "expected.h"
 #include "pty_session.h"
+#include "subject.h"
 
 namespace {
 
 using namespace expected;
 
-const std::string kBinary = PICKONE_BINARY;
+const std::string kBinary = subject::binary();
 const std::vector<std::string> kThree = {"apple", "banana", "cherry"};
 const std::vector<std::string> kFruit = {kBinary, "Fruit", "apple", "banana", "cherry"};
 

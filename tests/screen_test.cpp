@@ -4,24 +4,60 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "expected.h"
+#include "subject.h"
 #include "tmux_session.h"
 
 namespace {
 
 // Typed as a bare name, found through PATH, so that the prompt line fits the
-// window however long the path to the build is.
+// window however long the path to the program is.
 const std::string kCommand = "pickone Fruit apple banana cherry";
 
-void putBuildOnPath() {
-    const std::string binary = PICKONE_BINARY;
-    const char* path = std::getenv("PATH");
-    const std::string dir = binary.substr(0, binary.rfind('/'));
-    setenv("PATH", (dir + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
-}
+// While it lives, `pickone` on PATH, first, is the program under test: a
+// link of that name in a folder of its own, whatever the program's file is
+// called. The example script and xargs call it by that name too. Made
+// before the tmux server starts, which takes PATH from this process.
+class SubjectOnPath {
+  public:
+    SubjectOnPath() {
+        char dir[] = "/tmp/pickone-path-XXXXXX";
+        if (mkdtemp(dir) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        dir_ = dir;
+        link_ = dir_ + "/pickone";
+        if (symlink(subject::binary().c_str(), link_.c_str()) != 0) {
+            throw std::runtime_error("cannot link " + link_ + " to " + subject::binary());
+        }
+        if (const char* path = std::getenv("PATH")) {
+            saved_ = path;
+        }
+        setenv("PATH", (dir_ + ":" + saved_.value_or("/usr/bin:/bin")).c_str(), 1);
+    }
+    ~SubjectOnPath() {
+        if (saved_) {
+            setenv("PATH", saved_->c_str(), 1);
+        } else {
+            unsetenv("PATH");
+        }
+        unlink(link_.c_str());
+        rmdir(dir_.c_str());
+    }
+    SubjectOnPath(const SubjectOnPath&) = delete;
+    SubjectOnPath& operator=(const SubjectOnPath&) = delete;
+
+  private:
+    std::string dir_, link_;
+    std::optional<std::string> saved_;
+};
 
 tmux::Screen menu(int selected) {
     tmux::Screen rows = {"Fruit"};
@@ -35,7 +71,7 @@ tmux::Screen menu(int selected) {
 bool is(const tmux::Screen& screen, const tmux::Screen& expected) { return screen == expected; }
 
 TEST(ScreenTmux, MenuShowsAtOnceMovesAndLeavesTheShellIntact) {
-    putBuildOnPath();
+    const SubjectOnPath onPath;
     tmux::Session term;
     term.sendLiteral("echo before-one; echo before-two");
     term.send({"Enter"});
@@ -72,7 +108,7 @@ TEST(ScreenTmux, MenuShowsAtOnceMovesAndLeavesTheShellIntact) {
 // The script use: the menu on the terminal while the command substitution
 // captures only the choice.
 TEST(ScreenTmux, ExampleScriptGetsTheChoiceFromCommandSubstitution) {
-    putBuildOnPath();
+    const SubjectOnPath onPath;
     tmux::Session term;
     term.sendLiteral(PICKONE_EXAMPLE);
     term.send({"Enter"});
@@ -88,7 +124,7 @@ TEST(ScreenTmux, ExampleScriptGetsTheChoiceFromCommandSubstitution) {
 // Options handed over by xargs, which gives pickone /dev/null as its input:
 // the keys still come from the person at the terminal.
 TEST(ScreenTmux, KeysComeFromTheTerminalUnderXargs) {
-    putBuildOnPath();
+    const SubjectOnPath onPath;
     tmux::Session term;
     term.sendLiteral("printf 'a a\\nb b\\n' | xargs -d '\\n' pickone Pick");
     term.send({"Enter"});

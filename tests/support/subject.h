@@ -1,0 +1,18 @@
+// Which pickone the end-to-end tests run, chosen when the test program
+// runs: the one PICKONE_BINARY names when it is set (an installed copy, as a
+// distribution's test runner checks it), otherwise the build's own, whose
+// path CTest passes in PICKONE_BUILT_BINARY. One build of the suite can so
+// test any copy of the program.
+#pragma once
+
+#include <string>
+
+namespace subject {
+
+// The path of the program under test, as the variables give it; empty when
+// neither is set. Before the first test a test program linked with this
+// checks that the path names an executable file, and fails every test with
+// the reason when it does not.
+std::string binary();
+
+}  // namespace subject
