@@ -407,23 +407,6 @@ int showRun(const Picker& picker, const Scenario& scenario) {
 
 // ---- The pickers ----
 
-std::string findInPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-    for (std::size_t from = 0; from <= dirs.size();) {
-        std::size_t to = dirs.find(':', from);
-        if (to == std::string::npos) {
-            to = dirs.size();
-        }
-        std::string candidate = dirs.substr(from, to - from) + "/" + name;
-        if (to > from && access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-        from = to + 1;
-    }
-    return {};
-}
-
 std::vector<std::string> menuItems(const Scenario& s) {
     std::vector<std::string> args;
     args.reserve(static_cast<std::size_t>(s.options));
@@ -470,7 +453,7 @@ Picker pickoneAt(std::string name, Role role, std::string path) {
 Picker peer(const std::string& name, const std::string& lastPiece) {
     return {name,
             Role::peer,
-            findInPath(name),
+            ptyio::findOnPath(name),
             tagged,
             [lastPiece](const Scenario&) { return lastPiece; },
             [](const Scenario& s) { return optionText(std::min(s.downs, s.options - 1)); },

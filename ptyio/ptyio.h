@@ -1,8 +1,8 @@
-// Pseudo-terminal I/O shared by the tests and the benchmark: start a program
-// on a fresh pseudo-terminal with exactly the arguments and environment
-// given, read what it writes without blocking, and make bytes readable in
-// messages. What each caller keeps of the output, how it types and how it
-// waits for the program stay with the caller.
+// Pseudo-terminal I/O shared by the tests and the benchmark: find a program
+// on PATH, start it on a fresh pseudo-terminal with exactly the arguments
+// and environment given, read what it writes without blocking, and make
+// bytes readable in messages. What each caller keeps of the output, how it
+// types and how it waits for the program stay with the caller.
 #pragma once
 
 #include <sys/types.h>
@@ -32,6 +32,11 @@ struct Setting {
 // "NAME=value" strings: for a program that should see the caller's
 // environment except where a test or the benchmark fixes a variable.
 std::vector<std::string> environmentWith(const std::vector<Setting>& changes);
+
+// The first executable file called `name` in a folder on PATH, as a shell
+// finds a command; empty when there is none. Command searches nothing, so
+// a program known by name starts from this.
+std::string findOnPath(const std::string& name);
 
 // A program, its arguments and its whole environment, made ready for
 // execve() when constructed, so that nothing is left to build between the

@@ -8,6 +8,7 @@
 
 #include "expected.h"
 #include "pty_session.h"
+#include "ptyio.h"
 #include "subject.h"
 
 namespace {
@@ -29,6 +30,10 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 class MemcheckRuns : public testing::TestWithParam<Case> {};
 
 TEST_P(MemcheckRuns, FindsNoErrors) {
+    const std::string valgrind = ptyio::findOnPath("valgrind");
+    if (valgrind.empty()) {
+        GTEST_SKIP() << "valgrind not found on PATH (Debian: valgrind)";
+    }
     const Case& c = GetParam();
     pty::Options options;
     if (c.keys.empty()) {
@@ -36,7 +41,7 @@ TEST_P(MemcheckRuns, FindsNoErrors) {
         options.controllingTerminal = false;  // else the keys come from the terminal
     }
     pty::Session run(
-        {VALGRIND, "--quiet", "--error-exitcode=" + std::to_string(kErrorStatus),
+        {valgrind, "--quiet", "--error-exitcode=" + std::to_string(kErrorStatus),
          "--leak-check=full", "--show-leak-kinds=definite", "--errors-for-leak-kinds=definite",
          subject::binary(), "Fruit", "apple", "banana", "cherry"},
         options);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "expected.h"
+#include "ptyio.h"
 #include "subject.h"
 #include "tmux_session.h"
 
@@ -70,7 +71,18 @@ tmux::Screen menu(int selected) {
 
 bool is(const tmux::Screen& screen, const tmux::Screen& expected) { return screen == expected; }
 
-TEST(ScreenTmux, MenuShowsAtOnceMovesAndLeavesTheShellIntact) {
+// Each test starts its own tmux server; without tmux there is nothing to
+// test with, which is a skip, not a failure.
+class ScreenTmux : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (ptyio::findOnPath("tmux").empty()) {
+            GTEST_SKIP() << "tmux not found on PATH (Debian: tmux)";
+        }
+    }
+};
+
+TEST_F(ScreenTmux, MenuShowsAtOnceMovesAndLeavesTheShellIntact) {
     const SubjectOnPath onPath;
     tmux::Session term;
     term.sendLiteral("echo before-one; echo before-two");
@@ -107,7 +119,7 @@ TEST(ScreenTmux, MenuShowsAtOnceMovesAndLeavesTheShellIntact) {
 
 // The script use: the menu on the terminal while the command substitution
 // captures only the choice.
-TEST(ScreenTmux, ExampleScriptGetsTheChoiceFromCommandSubstitution) {
+TEST_F(ScreenTmux, ExampleScriptGetsTheChoiceFromCommandSubstitution) {
     const SubjectOnPath onPath;
     tmux::Session term;
     term.sendLiteral(PICKONE_EXAMPLE);
@@ -123,7 +135,7 @@ TEST(ScreenTmux, ExampleScriptGetsTheChoiceFromCommandSubstitution) {
 
 // Options handed over by xargs, which gives pickone /dev/null as its input:
 // the keys still come from the person at the terminal.
-TEST(ScreenTmux, KeysComeFromTheTerminalUnderXargs) {
+TEST_F(ScreenTmux, KeysComeFromTheTerminalUnderXargs) {
     const SubjectOnPath onPath;
     tmux::Session term;
     term.sendLiteral("printf 'a a\\nb b\\n' | xargs -d '\\n' pickone Pick");
