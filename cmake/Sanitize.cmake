@@ -4,8 +4,11 @@ option(PICKONE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSaniti
 if(PICKONE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
-  # How findings are reported (sanitizer_defaults.cpp), built into every
-  # program made from here on.
-  add_library(pickone_sanitizer_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.cpp)
+endif()
+# How findings are reported (sanitizer_defaults.cpp): compiled in every
+# build, so that the linters check it, and built into every program made
+# from here on when sanitizing.
+add_library(pickone_sanitizer_defaults OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.cpp)
+if(PICKONE_SANITIZE)
   link_libraries(pickone_sanitizer_defaults)
 endif()
