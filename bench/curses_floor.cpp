@@ -1,6 +1,6 @@
-// The curses floor, the least a curses picker can do: enter curses mode as
-// pickone does, put one line on the screen, wait for one key and leave. Its
-// cost is the floor under every picker the benchmark measures.
+// The least a curses picker can do: enter curses mode as pickone does, put
+// one line on the screen, wait for one key and leave. Its cost is the floor
+// under every picker the benchmark measures.
 
 #include <curses.h>
 
