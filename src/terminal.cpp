@@ -91,10 +91,10 @@ void takeTerminal() {
 // sigprocmask, raise) besides curses' own SIGTSTP handler.
 
 // Signals whose default action ends the program, real-time ones aside.
-constexpr int kEnding[] = {SIGHUP,  SIGINT,    SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
-                           SIGBUS,  SIGFPE,    SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
-                           SIGALRM, SIGTERM,   SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
-                           SIGPROF, SIGIO,     SIGPWR,    SIGSYS};
+constexpr int kEnding[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                           SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                           SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                           SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
 
 template <typename Visit>
 void forEachEnding(const Visit& visit) {
@@ -129,7 +129,10 @@ char closingBytes[2][256];
 std::size_t closingLength[2];
 volatile std::sig_atomic_t closingCurrent = 0;
 
+// A capability the description has: neither absent nor cancelled, which
+// curses marks with a null pointer and with (char*)-1.
 bool present(const char* capability) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     return capability != nullptr && capability != reinterpret_cast<const char*>(-1);
 }
 
@@ -250,11 +253,12 @@ bool inputEnded(int fd) {
     if (ready == 0) {
         return false;  // nothing to read, nothing gone: wait for a key
     }
+    // Readable with nothing to read is the end of file; a hangup or an error
+    // shows without POLLIN, or with no count to give.
     int waiting = 0;
-    if ((source.revents & POLLIN) != 0 && ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
-        return false;  // a key is there to be read
-    }
-    return true;  // readable with nothing to read, hung up or failed
+    const bool keyWaiting =
+        (source.revents & POLLIN) != 0 && ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0;
+    return !keyWaiting;
 }
 
 }  // namespace
