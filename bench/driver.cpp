@@ -68,6 +68,10 @@ constexpr double kKeysOverPeer = 0.9;
 // N = 20, K = 0: pickone's wall time over the curses floor's: the menu may
 // add at most 15 % to starting and leaving curses.
 constexpr double kStartOverCursesFloor = 1.15;
+// N = 20, K = 0: the same for the portable build (--portable), which has no
+// shared library to load: it starts no slower than the floor, a curses
+// program built the default way.
+constexpr double kPortableStartOverCursesFloor = 1.0;
 // N = 1000, K = 50: wall milliseconds per key, a thousand lines redrawn each
 // time; just under a frame of a 60 Hz screen.
 constexpr double kMsPerKey = 16;
@@ -93,6 +97,7 @@ enum class Role {
     peer,         // a menu users know: dialog, whiptail
     cursesFloor,  // the least a curses program does: one line, one key
     writeFloor,   // pickone's frames written with no curses: what the bytes cost
+    portable,     // the static build of pickone (--portable), measured beside it
     otherBuild,   // another build of pickone (--other), measured beside it
 };
 
@@ -465,7 +470,7 @@ Picker peer(const std::string& name, const std::string& lastPiece) {
 struct Settings {
     int runs = 51;
     std::string pickone = PICKONE_BINARY, cursesFloor = CURSES_FLOOR_BINARY,
-                writeFloor = WRITE_FLOOR_BINARY, other;
+                writeFloor = WRITE_FLOOR_BINARY, portable, other;
     std::string show;  // --show: the one picker to run
     Scenario showScenario{20, 0};
 };
@@ -484,6 +489,8 @@ std::optional<Settings> readSettings(int argc, char* argv[]) {
             settings.cursesFloor = argv[++i];
         } else if (arg == "--write-floor" && hasValue) {
             settings.writeFloor = argv[++i];
+        } else if (arg == "--portable" && hasValue) {
+            settings.portable = argv[++i];
         } else if (arg == "--other" && hasValue) {
             settings.other = argv[++i];
         } else if (arg == "--show" && i + 3 < argc) {
@@ -511,6 +518,9 @@ std::vector<Picker> pickers(const Settings& settings) {
                    [](const Scenario&) { return std::string("press a key"); },
                    [](const Scenario&) { return std::string(); }});
     all.push_back(pickoneAt("write floor", Role::writeFloor, settings.writeFloor));
+    if (!settings.portable.empty()) {
+        all.push_back(pickoneAt("pickone (portable)", Role::portable, settings.portable));
+    }
     // Another build of pickone, to weigh a change of the build head to head.
     if (!settings.other.empty()) {
         all.push_back(
@@ -521,7 +531,7 @@ std::vector<Picker> pickers(const Settings& settings) {
 
 int usage() {
     std::cerr << "usage: driver [--runs R] [--pickone PATH] [--curses-floor PATH]\n"
-                 "              [--write-floor PATH] [--other PATH]\n"
+                 "              [--write-floor PATH] [--portable PATH] [--other PATH]\n"
                  "       driver --show PICKER OPTIONS DOWNS  (one run, its bytes dumped)\n";
     return 2;
 }
@@ -665,32 +675,57 @@ std::string verdict(const Scenario& scenario, const std::string& what, double va
            fixed(limit, 2) + " | " + (value <= limit ? "met |" : "missed |");
 }
 
-// The rows of the targets table that this scenario decides.
-std::vector<std::string> judge(const Scenario& scenario, const std::vector<Summary>& summaries) {
+// The rows of the targets table that this scenario decides for one build
+// of pickone, each measure led by `who`; `startOverFloor` is its limit on
+// starting against the curses floor.
+std::vector<std::string> judgeBuild(const Scenario& scenario, const std::vector<Summary>& summaries,
+                                    const Summary& mine, const std::string& who,
+                                    double startOverFloor) {
     std::vector<std::string> rows;
-    const Summary* mine = measured(summaries, Role::subject);
-    if (mine == nullptr) {
-        return rows;
-    }
     if (scenario.options == 20) {
         const Summary* faster = fasterPeer(summaries);
         const double limit = scenario.downs == 0 ? kStartOverPeer : kKeysOverPeer;
         rows.push_back(faster == nullptr
-                           ? "| " + scenarioName(scenario) +
-                                 " | wall ÷ faster peer | no peer installed | | |"
-                           : verdict(scenario, "wall ÷ faster peer (" + faster->picker->name + ")",
-                                     mine->wallMs / faster->wallMs, limit));
+                           ? "| " + scenarioName(scenario) + " | " + who +
+                                 "wall ÷ faster peer | no peer installed | | |"
+                           : verdict(scenario,
+                                     who + "wall ÷ faster peer (" + faster->picker->name + ")",
+                                     mine.wallMs / faster->wallMs, limit));
     }
     const Summary* floor = measured(summaries, Role::cursesFloor);
     if (scenario.downs == 0 && floor != nullptr) {
-        rows.push_back(verdict(scenario, "wall ÷ curses floor", mine->wallMs / floor->wallMs,
-                               kStartOverCursesFloor));
+        rows.push_back(verdict(scenario, who + "wall ÷ curses floor", mine.wallMs / floor->wallMs,
+                               startOverFloor));
     }
     if (scenario.options == 1000 && scenario.downs > 0) {
-        rows.push_back(verdict(scenario, "wall ms per key (whole run ÷ K)",
-                               mine->wallMs / scenario.downs, kMsPerKey));
-        rows.push_back(verdict(scenario, "wall ms per key (after first frame ÷ K)",
-                               mine->afterMs / scenario.downs, kMsPerKey));
+        rows.push_back(verdict(scenario, who + "wall ms per key (whole run ÷ K)",
+                               mine.wallMs / scenario.downs, kMsPerKey));
+        rows.push_back(verdict(scenario, who + "wall ms per key (after first frame ÷ K)",
+                               mine.afterMs / scenario.downs, kMsPerKey));
+    }
+    return rows;
+}
+
+// The rows of the targets table that this scenario decides: pickone's, then
+// those of the portable build and of another build measured beside it
+// (--portable, --other), under their names.
+std::vector<std::string> judge(const Scenario& scenario, const std::vector<Summary>& summaries) {
+    struct Judged {
+        Role role;
+        double startOverFloor;
+    };
+    std::vector<std::string> rows;
+    for (const Judged judged : {Judged{Role::subject, kStartOverCursesFloor},
+                                Judged{Role::portable, kPortableStartOverCursesFloor},
+                                Judged{Role::otherBuild, kStartOverCursesFloor}}) {
+        const Summary* build = measured(summaries, judged.role);
+        if (build == nullptr) {
+            continue;
+        }
+        const std::string who = judged.role == Role::subject ? "" : build->picker->name + ": ";
+        const std::vector<std::string> more =
+            judgeBuild(scenario, summaries, *build, who, judged.startOverFloor);
+        rows.insert(rows.end(), more.begin(), more.end());
     }
     return rows;
 }

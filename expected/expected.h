@@ -35,5 +35,6 @@ inline const std::string kCtrlC = "\x03", kCtrlBackslash = "\x1c", kCtrlZ = "\x1
 // The program's own messages, with their line feeds.
 inline const std::string kNothingToDo = "Nothing to do\n";
 inline const std::string kInputEnded = "pickone: input ended before a choice was made\n";
+inline const std::string kCannotWrite = "pickone: cannot write the choice: ";  // then the reason
 
 }  // namespace expected

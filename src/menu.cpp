@@ -1,27 +1,35 @@
 #include "menu.h"
 
 #include <iostream>
+#include <string_view>
 
 namespace {
 
 // The selected prefix adds bold and blue to whatever rendition is in force,
 // which after the previous line's closing reset is the normal one. The
 // pointer is U+276F, spelled out in UTF-8 whatever the compiler's charset.
-constexpr const char* kSelectedPrefix = "\033[1;34m\xE2\x9D\xAF ";
-constexpr const char* kOtherPrefix = "\033[0m  ";
-constexpr const char* kReset = "\033[0m";
+constexpr std::string_view kSelectedPrefix = "\033[1;34m\xE2\x9D\xAF ";
+constexpr std::string_view kOtherPrefix = "\033[0m  ";
+constexpr std::string_view kReset = "\033[0m";
 
 }  // namespace
 
 void printOptions(std::vector<std::string> options, int selected) {
     const int count = static_cast<int>(options.size());
+    // One buffer for every line, carriage return and line feed included,
+    // so that a line costs one insertion and no allocation of its own once
+    // the longest has been seen; the flush then writes it in one piece.
+    // Curses switches off the line feed's carriage return, so each line
+    // brings the cursor back to the first column itself.
+    // cppcheck-suppress variableScope ; out of the loop to keep its buffer
+    std::string line;
     for (int i = 0; i < count; ++i) {
-        std::string line = i == selected ? kSelectedPrefix : kOtherPrefix;
+        line = '\r';
+        line += i == selected ? kSelectedPrefix : kOtherPrefix;
         line += options[i];
         line += kReset;
-        // Curses switches off the line feed's carriage return, so each line
-        // brings the cursor back to the first column itself.
-        std::cout << '\r' << line << std::endl;
+        line += '\n';
+        std::cout << line << std::flush;
     }
 }
 

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "expected.h"
@@ -60,6 +63,7 @@ enum class Way {
     interrupt,     // Ctrl-C typed: cbreak mode leaves the interrupt key on
     quit,          // Ctrl-\ typed, which cbreak mode leaves on as well
     terminate,     // SIGTERM
+    signal,        // the signal the row expects to end it, sent while the menu is up
     hangupSignal,  // SIGHUP sent while the terminal is still there
     noInput,       // stdin is /dev/null and there is no controlling terminal
     inputEnds,     // stdin is a pipe holding Down and no Enter; no controlling terminal
@@ -67,7 +71,10 @@ enum class Way {
     hangupNohup,   // the same, with SIGHUP ignored: the key read fails instead
 };
 
-enum class Stdout { terminal, pipe };
+// Where standard output goes: the terminal, a pipe, or a place the choice
+// cannot be written to: /dev/full, a closed stream, a pipe whose reader has
+// gone (with SIGPIPE ignored).
+enum class Stdout { terminal, pipe, full, closed, readerGone };
 
 // How a run is expected to end: an exit status, or a signal.
 struct Ended {
@@ -88,8 +95,29 @@ struct EndingCase {
     Stdout out;
     std::string term;
     Ended ended;
-    bool terminal;  // the terminal is still there to inspect afterwards
+    bool terminal;                    // the terminal is still there to inspect afterwards
+    unsigned short grownTo = 0;       // rows of a resize made first; 0: none
+    bool controllingTerminal = true;  // false: the terminal is only on stdin and stderr
 };
+
+// What standard error should say: why there is no choice, where the
+// program says so itself.
+std::string expectedErrors(const EndingCase& c) {
+    if (c.way == Way::noInput || c.way == Way::inputEnds || c.way == Way::hangupNohup) {
+        return kInputEnded;
+    }
+    if (c.way != Way::enter) {
+        return "";
+    }
+    switch (c.out) {
+        case Stdout::full: return kCannotWrite + "No space left on device\n";
+        case Stdout::closed: return kCannotWrite + "Bad file descriptor\n";
+        case Stdout::readerGone: return kCannotWrite + "Broken pipe\n";
+        case Stdout::terminal:
+        case Stdout::pipe: break;
+    }
+    return "";
+}
 
 void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
 
@@ -101,26 +129,40 @@ TEST_P(FaultsEndings, LeaveTheTerminalAsItWas) {
     pty::Options options;
     options.term = c.term;
     options.stdoutToPipe = c.out == Stdout::pipe;
+    options.stdoutClosed = c.out == Stdout::closed;
+    options.stdoutReaderGone = c.out == Stdout::readerGone;
+    if (c.out == Stdout::full) {
+        options.stdoutFile = "/dev/full";
+    }
     options.stdinFromDevNull = c.way == Way::noInput;
     if (c.way == Way::inputEnds) {
         options.input = kDown;
     }
     // Else the keys would come from the terminal and the input never end.
-    options.controllingTerminal = !noInput;
+    options.controllingTerminal = !noInput && c.controllingTerminal;
+    // There curses sets the modes through stderr, which then must be the terminal.
+    options.stderrToTerminal = !c.controllingTerminal;
     options.ignoreHangup = c.way == Way::hangupNohup;
+    // Without a terminal to move it to, the menu stays on a piped stdout.
+    const bool menuOnPipe = !options.controllingTerminal && c.out == Stdout::pipe;
     const termios before = pty::freshModes();
     pty::Session run(kFruit, options);
-    ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
+    ASSERT_TRUE(menuOnPipe ? run.waitForStdout("cherry") : run.waitFor("cherry")) << run.describe();
     if (!noInput) {
         // In the key read, with curses' modes in force.
         ASSERT_TRUE(run.waitForRead()) << run.describe();
         EXPECT_FALSE(pty::sameModes(run.modes(), before)) << pty::describe(run.modes());
+    }
+    if (c.grownTo != 0) {
+        run.resize(c.grownTo, 80);
+        ASSERT_TRUE(run.waitForRead()) << run.describe();
     }
     switch (c.way) {
         case Way::enter: run.type(kDown + kEnter); break;
         case Way::interrupt: run.type(kCtrlC); break;
         case Way::quit: run.type(kCtrlBackslash); break;
         case Way::terminate: run.signal(SIGTERM); break;
+        case Way::signal: run.signal(c.ended.signal); break;
         case Way::hangupSignal: run.signal(SIGHUP); break;
         case Way::hangup:
         case Way::hangupNohup: run.closeTerminal(); break;
@@ -130,8 +172,11 @@ TEST_P(FaultsEndings, LeaveTheTerminalAsItWas) {
     const pty::Ending end = run.finish();
     ASSERT_FALSE(end.timedOut) << run.describe();
     EXPECT_TRUE(endedAs(end, c.ended)) << run.describe();
-    EXPECT_EQ(run.piped(), c.way == Way::enter && c.out == Stdout::pipe ? "banana\n" : "")
-        << run.describe();
+    if (!menuOnPipe) {
+        EXPECT_EQ(run.piped(), c.way == Way::enter && c.out == Stdout::pipe ? "banana\n" : "")
+            << run.describe();
+    }
+    EXPECT_EQ(run.errors(), expectedErrors(c)) << run.describe();
     if (!c.terminal) {
         return;
     }
@@ -140,7 +185,7 @@ TEST_P(FaultsEndings, LeaveTheTerminalAsItWas) {
         << "before: " << pty::describe(before) << "\nafter:  " << pty::describe(now) << "\n"
         << run.describe();
 
-    const std::string& out = run.output();
+    const std::string& out = menuOnPipe ? run.piped() : run.output();
     const auto hide = terminfo::capability(c.term, "civis");
     const auto show = terminfo::capability(c.term, "cnorm");
     ASSERT_TRUE(hide && show) << c.term;
@@ -154,12 +199,18 @@ TEST_P(FaultsEndings, LeaveTheTerminalAsItWas) {
         EXPECT_NE(after(out, *enterAlternate).find(*leaveAlternate), std::string::npos)
             << "the alternate screen is not left\n"
             << run.describe();
+    } else if (c.way == Way::quit || c.way == Way::signal) {
+        // The menu stays on the screen, and the cursor goes below it, to the
+        // bottom row of the screen as it is now.
+        const int rows = c.grownTo != 0 ? c.grownTo : 24;
+        const auto bottom = terminfo::cursorTo(c.term, rows - 1, 0);
+        ASSERT_TRUE(bottom) << c.term;
+        EXPECT_NE(after(out, "cherry" + kLineEnd).find(*bottom), std::string::npos)
+            << "the cursor is not moved to row " << rows << "\n"
+            << run.describe();
     }
     const bool chosenOnTerminal = c.way == Way::enter && c.out == Stdout::terminal;
     EXPECT_EQ(resultLine(out, c.term), chosenOnTerminal ? "banana\r\n" : "") << run.describe();
-    if (noInput) {
-        EXPECT_EQ(run.errors(), kInputEnded) << run.describe();
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,6 +228,21 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         EndingCase{"hangupSignalPiped", Way::hangupSignal, Stdout::pipe, "xterm", killedBy(SIGHUP),
                    true},
+        // Every other signal that ends a program, as curses leaves them.
+        EndingCase{"userSignal", Way::signal, Stdout::terminal, "xterm", killedBy(SIGUSR1), true},
+        EndingCase{"userSignalPiped", Way::signal, Stdout::pipe, "xterm", killedBy(SIGUSR1), true},
+        EndingCase{"alarm", Way::signal, Stdout::terminal, "xterm", killedBy(SIGALRM), true},
+        EndingCase{"brokenPipe", Way::signal, Stdout::terminal, "xterm", killedBy(SIGPIPE), true},
+        EndingCase{"realTimeSignal", Way::signal, Stdout::terminal, "xterm", killedBy(SIGRTMIN + 1),
+                   true},
+        // No terminal to move the menu to: curses' modes are those of stderr.
+        EndingCase{"quitPipedWithoutControllingTerminal", Way::signal, Stdout::pipe, "xterm",
+                   killedBy(SIGQUIT), true, 0, false},
+        // A choice that cannot be written is no success, and a closed
+        // stdout does not send it to the terminal instead.
+        EndingCase{"enterStdoutFull", Way::enter, Stdout::full, "xterm", exitsWith(1), true},
+        EndingCase{"enterStdoutClosed", Way::enter, Stdout::closed, "xterm", exitsWith(1), true},
+        EndingCase{"enterReaderGone", Way::enter, Stdout::readerGone, "xterm", exitsWith(1), true},
         EndingCase{"noInput", Way::noInput, Stdout::terminal, "xterm", exitsWith(1), true},
         EndingCase{"inputEnds", Way::inputEnds, Stdout::terminal, "xterm", exitsWith(1), true},
         // A description without an alternate screen.
@@ -186,6 +252,10 @@ INSTANTIATE_TEST_SUITE_P(
                    exitsWith(1), true},
         EndingCase{"quitOnLinuxConsole", Way::quit, Stdout::terminal, "linux", killedBy(SIGQUIT),
                    true},
+        EndingCase{"quitOnLinuxConsoleAfterGrowing", Way::quit, Stdout::terminal, "linux",
+                   killedBy(SIGQUIT), true, 30},
+        EndingCase{"userSignalOnLinuxConsole", Way::signal, Stdout::terminal, "linux",
+                   killedBy(SIGUSR1), true},
         EndingCase{"hangup", Way::hangup, Stdout::terminal, "xterm", killedBy(SIGHUP), false},
         EndingCase{"hangupPiped", Way::hangup, Stdout::pipe, "xterm", killedBy(SIGHUP), false},
         EndingCase{"hangupUnderNohup", Way::hangupNohup, Stdout::terminal, "xterm", exitsWith(1),
@@ -194,8 +264,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Ctrl-Z: curses gives the terminal back before the program stops, and takes
 // it again when the program is continued; the menu is drawn again at once,
-// with the same option marked, and the run goes on as before.
-TEST(FaultsSuspend, StopsInNormalModesAndResumesWithTheMenu) {
+// with the same option marked, and the run goes on as before, however often
+// the window was resized meanwhile (the shell has the terminal then, so
+// the program learns of the new size only once continued).
+struct SuspendCase {
+    const char* name;
+    int resizes;  // while stopped
+};
+
+void PrintTo(const SuspendCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultsSuspend : public testing::TestWithParam<SuspendCase> {};
+
+TEST_P(FaultsSuspend, StopsInNormalModesAndResumesWithTheMenu) {
+    const SuspendCase& c = GetParam();
     pty::Options options;
     options.jobControl = true;
     const termios before = pty::freshModes();
@@ -222,6 +304,10 @@ TEST(FaultsSuspend, StopsInNormalModesAndResumesWithTheMenu) {
     EXPECT_NE(after(atStop, "\033[?1049h").find("\033[?1049l"), std::string::npos)
         << "the alternate screen stays while stopped\n"
         << run.describe();
+    for (int i = 1; i <= c.resizes; ++i) {
+        run.resize(static_cast<unsigned short>(24 - 3 * i),
+                   static_cast<unsigned short>(80 - 7 * i));
+    }
 
     run.signal(SIGCONT);
     ASSERT_TRUE(run.waitUntil([&] { return !pty::sameModes(run.modes(), before); }))
@@ -238,6 +324,195 @@ TEST(FaultsSuspend, StopsInNormalModesAndResumesWithTheMenu) {
     EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
     EXPECT_EQ(resultLine(run.output(), "xterm"), "cherry\r\n") << run.describe();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FaultsSuspend,
+                         testing::Values(SuspendCase{"resumed", 0},
+                                         SuspendCase{"resizedWhileStopped", 1},
+                                         SuspendCase{"resizedThriceWhileStopped", 3}),
+                         [](const testing::TestParamInfo<SuspendCase>& info) {
+                             return info.param.name;
+                         });
+
+// A stop signal ignored when the program starts stays ignored: Ctrl-Z does
+// nothing and the menu goes on (a stop would leave the run hanging).
+TEST(FaultsStopIgnored, CtrlZDoesNothing) {
+    pty::Options options;
+    options.jobControl = true;
+    options.ignoreStop = true;
+    pty::Session run(kFruit, options);
+    ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
+    run.type(kCtrlZ + kDown + kEnter);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
+    EXPECT_EQ(resultLine(run.output(), "xterm"), "banana\r\n") << run.describe();
+}
+
+// A signal in the first moments of a run, while curses is still setting up
+// the terminal: whatever it lands on, the terminal is as it was afterwards.
+// Curses changes the modes and then installs its handlers in a span of
+// microseconds, so each case makes many runs at spread-out moments.
+struct EarlyCase {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const EarlyCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultsEarlySignal : public testing::TestWithParam<EarlyCase> {};
+
+TEST_P(FaultsEarlySignal, LeavesTheTerminalAsItWas) {
+    const EarlyCase& c = GetParam();
+    constexpr int kRuns = 150;
+    const termios fresh = pty::freshModes();
+    const auto hide = terminfo::capability("xterm", "civis");
+    const auto show = terminfo::capability("xterm", "cnorm");
+    ASSERT_TRUE(hide && show);
+    std::mt19937 random(static_cast<std::mt19937::result_type>(c.signal) * 7919U);
+    std::uniform_int_distribution<int> micros(0, 4000);
+    for (int i = 0; i < kRuns; ++i) {
+        const int delay = micros(random);
+        pty::Session run(kFruit);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        run.signal(c.signal);
+        const pty::Ending end = run.finish();
+        const std::string& out = run.output();
+        const bool broken = end.timedOut || !pty::sameModes(run.modes(), fresh) ||
+                            (out.find(*hide) != std::string::npos &&
+                             after(out, *hide).find(*show) == std::string::npos) ||
+                            (out.find("\033[?1049h") != std::string::npos &&
+                             after(out, "\033[?1049h").find("\033[?1049l") == std::string::npos);
+        ASSERT_FALSE(broken) << "run " << i << ", signal " << delay << " us after the start\n"
+                             << pty::describe(run.modes()) << "\n"
+                             << run.describe();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FaultsEarlySignal,
+                         testing::Values(EarlyCase{"interrupt", SIGINT},
+                                         EarlyCase{"terminate", SIGTERM},
+                                         EarlyCase{"hangup", SIGHUP}, EarlyCase{"quit", SIGQUIT},
+                                         EarlyCase{"userSignal", SIGUSR1}),
+                         [](const testing::TestParamInfo<EarlyCase>& info) {
+                             return info.param.name;
+                         });
+
+// A signal that cuts a frame's write short (a resize, a stop and resume)
+// while the frame is blocked on a terminal that reads slowly: the frames
+// after it are drawn whole, and the choice is right.
+enum class Interruption { resize, stopAndContinue };
+
+struct CutShortCase {
+    const char* name;
+    Interruption by;
+};
+
+void PrintTo(const CutShortCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultsCutShortFrame : public testing::TestWithParam<CutShortCase> {};
+
+TEST_P(FaultsCutShortFrame, LeavesTheNextFramesWhole) {
+    const CutShortCase& c = GetParam();
+    pty::Options options;
+    options.jobControl = c.by == Interruption::stopAndContinue;
+    const std::vector<std::string> list = numbered(2000);  // about 44 KB a frame
+    pty::Session run(command("Big", list), options);
+    ASSERT_TRUE(run.waitFor(list.back() + kLineEnd)) << pty::describe(run.finish());
+    ASSERT_TRUE(run.waitForRead()) << pty::describe(run.finish());
+    run.type(kDown);
+    // Nothing is read from the terminal meanwhile, so the frame fills it up.
+    ASSERT_TRUE(run.waitBlockedWriting(STDOUT_FILENO)) << pty::describe(run.finish());
+    if (c.by == Interruption::resize) {
+        run.resize(30, 100);
+    } else {
+        kill(run.program(), SIGTSTP);
+        ASSERT_TRUE(run.waitStopped()) << pty::describe(run.finish());
+        run.signal(SIGCONT);
+    }
+    ASSERT_TRUE(run.waitForRead()) << pty::describe(run.finish());
+    const std::size_t from = run.output().size();
+    run.type("x");  // redraws only
+    const std::string whole = kHome + "Big\n" + optionLines(list, 1);
+    ASSERT_TRUE(run.waitFor(whole, from))
+        << "the frame after is not whole: " << run.output().size() - from << " bytes\n"
+        << pty::describe(run.finish());
+    run.type(kEnter);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << "stderr: " << run.errors();
+    EXPECT_EQ(resultLine(run.output(), "xterm"), "option 2\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaultsCutShortFrame,
+    testing::Values(CutShortCase{"byResize", Interruption::resize},
+                    CutShortCase{"byStopAndContinue", Interruption::stopAndContinue}),
+    [](const testing::TestParamInfo<CutShortCase>& info) { return info.param.name; });
+
+// A long choice into a pipe whose reader is slow to come, while the window
+// is resized: the whole choice arrives, or the status is not 0.
+TEST(FaultsSlowReader, GetsTheWholeChoice) {
+    pty::Options options;
+    options.stdoutToPipe = true;
+    options.holdStdout = true;
+    std::string big(100000, 'x');
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>('a' + i % 26);
+    }
+    pty::Session run(command("Big", {"small", big}), options);
+    ASSERT_TRUE(run.waitFor("small")) << pty::describe(run.finish());
+    run.type(kDown + kEnter);
+    ASSERT_TRUE(run.waitFor("\033[?1049l")) << pty::describe(run.finish());
+    for (const unsigned short rows : {30, 20}) {
+        ASSERT_TRUE(run.waitBlockedWriting(STDOUT_FILENO)) << pty::describe(run.finish());
+        run.resize(rows, 90);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    run.releaseStdout();
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << "stderr: " << run.errors();
+    EXPECT_TRUE(run.piped() == big + "\n") << "got " << run.piped().size() << " bytes";
+}
+
+// The program's own messages come after the terminal is back, so that they
+// stay on the user's screen rather than on the menu's.
+struct MessageCase {
+    const char* name;
+    std::string message;
+    bool inputEnds;  // else stdout is /dev/full and Enter is typed
+};
+
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
+
+class FaultsMessages : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(FaultsMessages, ComeAfterTheMenuIsLeft) {
+    const MessageCase& c = GetParam();
+    pty::Options options;
+    options.stderrToTerminal = true;
+    if (c.inputEnds) {
+        options.input = kDown;
+        options.controllingTerminal = false;
+    } else {
+        options.stdoutFile = "/dev/full";
+    }
+    pty::Session run(kFruit, options);
+    ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
+    if (!c.inputEnds) {
+        run.type(kEnter);
+    }
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
+    const std::string& out = run.output();
+    const std::size_t left = out.rfind("\033[?1049l");
+    ASSERT_NE(left, std::string::npos) << run.describe();
+    EXPECT_NE(out.find(onTerminal(c.message), left), std::string::npos) << run.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaultsMessages,
+    testing::Values(MessageCase{"inputEnded", kInputEnded, true},
+                    MessageCase{"choiceNotWritten", kCannotWrite + "No space left on device\n",
+                                false}),
+    [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
 
 // --- Terminals ---------------------------------------------------------------
 

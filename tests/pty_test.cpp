@@ -151,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"escapeAnyByteOther", kThree, "\033xq" + kDown + kEnter, "banana", 3},
         // 0xFF is a key like any other, not the end of input.
         KeyCase{"byteFFRedraws", kThree, "\xff" + kDown + kEnter, "banana", 3},
+        // U+00DB: its second byte, 9B, cut to seven bits would be ESC.
+        KeyCase{"eightBitBytesRedraw", kThree, "\xc3\x9b" + kDown + kEnter, "banana", 4},
         KeyCase{"lettersRedrawOnly", kThree, "jk" + kEnter, "apple", 3},
         // Page Up's fourth byte is read on a pass of its own.
         KeyCase{"pageUpMovesNothing", kThree, kPageUp + kEnter, "apple", 3},
@@ -183,6 +185,10 @@ struct SourceCase {
     const char* name;
     std::optional<std::string> input;  // what a pipe on stdin holds; none: /dev/null
     bool stdoutToPipe;
+    bool closed = false;  // stdin closed (`<&-`) instead of /dev/null
+    // stdout closed too: the menu still shows, but the choice cannot be
+    // written, and does not go to the terminal instead.
+    bool stdoutClosed = false;
 };
 
 void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
@@ -193,14 +199,22 @@ TEST_P(PtyKeySource, IsTheTerminalNotStandardInput) {
     const SourceCase& c = GetParam();
     pty::Options options;
     options.input = c.input;
-    options.stdinFromDevNull = !c.input;
+    options.stdinFromDevNull = !c.input && !c.closed;
+    options.stdinClosed = c.closed;
     options.stdoutToPipe = c.stdoutToPipe;
+    options.stdoutClosed = c.stdoutClosed;
     pty::Session run(kFruit, options);
     ASSERT_TRUE(run.waitFor("Fruit\n" + optionLines(kThree, 0))) << run.describe();
     // Waiting for a key, not ended by what stdin holds.
     ASSERT_TRUE(run.waitForRead()) << run.describe();
     run.type(kDown + kEnter);
     const pty::Ending end = run.finish();
+    if (c.stdoutClosed) {
+        EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
+        EXPECT_EQ(run.errors(), kCannotWrite + "Bad file descriptor\n") << run.describe();
+        EXPECT_EQ(run.output().find("banana\r\n"), std::string::npos) << run.describe();
+        return;
+    }
     EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
     if (c.stdoutToPipe) {
         EXPECT_EQ(run.piped(), "banana\n") << run.describe();
@@ -218,7 +232,9 @@ INSTANTIATE_TEST_SUITE_P(
                     SourceCase{"pipeHoldingEnter", std::string("\r\n"), false},
                     SourceCase{"devNull", std::nullopt, false},
                     SourceCase{"pipeAndStdoutRedirected", "a.log\nb.log\n", true},
-                    SourceCase{"devNullAndStdoutRedirected", std::nullopt, true}),
+                    SourceCase{"devNullAndStdoutRedirected", std::nullopt, true},
+                    SourceCase{"closed", std::nullopt, false, true},
+                    SourceCase{"closedAndStdoutClosed", std::nullopt, false, true, true}),
     [](const testing::TestParamInfo<SourceCase>& info) { return info.param.name; });
 
 // --- Standard output redirected ---------------------------------------------

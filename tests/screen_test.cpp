@@ -117,6 +117,33 @@ TEST_F(ScreenTmux, MenuShowsAtOnceMovesAndLeavesTheShellIntact) {
         << tmux::show(term.screen());
 }
 
+// Ctrl-Z, the window resized while the program is stopped, then fg: the
+// menu comes back whole at once, the same option marked, and keys work.
+TEST_F(ScreenTmux, ComesBackWholeAfterAResizeWhileStopped) {
+    const SubjectOnPath onPath;
+    tmux::Session term;
+    term.sendLiteral(kCommand);
+    term.send({"Enter"});
+    term.send({"Down"});
+    ASSERT_TRUE(term.waitUntil([](const tmux::Screen& s) { return is(s, menu(1)); }))
+        << tmux::show(term.screen());
+    term.send({"C-z"});
+    ASSERT_TRUE(term.waitUntil([](const tmux::Screen& s) {
+        return !s.empty() && s.back() == "$" && s.size() > 1;
+    })) << tmux::show(term.screen());
+    term.resize(50, 8);
+    term.resize(70, 14);
+    term.sendLiteral("fg");
+    term.send({"Enter"});
+    ASSERT_TRUE(term.waitUntil([](const tmux::Screen& s) { return is(s, menu(1)); }))
+        << tmux::show(term.screen());
+    term.send({"Down"});
+    ASSERT_TRUE(term.waitUntil([](const tmux::Screen& s) { return is(s, menu(2)); }))
+        << tmux::show(term.screen());
+    term.send({"Enter"});
+    ASSERT_TRUE(term.waitForRow("cherry")) << tmux::show(term.screen());
+}
+
 // The script use: the menu on the terminal while the command substitution
 // captures only the choice.
 TEST_F(ScreenTmux, ExampleScriptGetsTheChoiceFromCommandSubstitution) {

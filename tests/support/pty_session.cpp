@@ -50,7 +50,7 @@ int pipeHolding(const std::string& bytes) {
 }
 
 // The stand-in shell of Options::jobControl, in the forked child; never returns.
-[[noreturn]] void runAsJob(const ptyio::Command& command) {
+[[noreturn]] void runAsJob(const ptyio::Command& command, bool ignoreStop) {
     const int tty = open("/dev/tty", O_RDWR);
     std::signal(SIGTTOU, SIG_IGN);  // giving the terminal away from the background
     const pid_t job = fork();
@@ -59,6 +59,9 @@ int pipeHolding(const std::string& bytes) {
         tcsetpgrp(tty, getpid());
         close(tty);
         std::signal(SIGTTOU, SIG_DFL);
+        if (ignoreStop) {
+            std::signal(SIGTSTP, SIG_IGN);
+        }
         command.exec();
     }
     setpgid(job, job);
@@ -72,6 +75,7 @@ int pipeHolding(const std::string& bytes) {
             _exit(127);
         }
         if (WIFSTOPPED(raw)) {
+            tcsetpgrp(tty, getpgrp());
             kill(getpid(), SIGSTOP);
             tcsetpgrp(tty, job);
             kill(-job, SIGCONT);
@@ -117,13 +121,17 @@ bool signalPending(pid_t pid) {
     return pending;
 }
 
-// Whether `pid` is blocked in read() on its standard input.
-bool blockedReadingStdin(pid_t pid) {
+// Whether `pid` is blocked in the system call `number` on descriptor `fd`.
+bool blockedIn(pid_t pid, long number, int fd) {
     std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    std::string fd;
-    return call >> number >> fd && number == SYS_read && fd == "0x0";
+    long now = -1;
+    std::string on;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%#x", static_cast<unsigned>(fd));
+    return call >> now >> on && now == number && on == (fd == 0 ? "0x0" : hex);
 }
+
+bool blockedReadingStdin(pid_t pid) { return blockedIn(pid, SYS_read, STDIN_FILENO); }
 
 // The caller's environment with the variables that change what a terminal
 // program does set or unset on purpose (see Options).
@@ -163,6 +171,9 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
             ioctl(STDIN_FILENO, TIOCNOTTY);
             std::signal(SIGHUP, SIG_DFL);
         }
+        if (options.stdinClosed) {
+            close(STDIN_FILENO);
+        }
         if (options.stdinFromDevNull) {
             const int null = open("/dev/null", O_RDONLY);
             dup2(null, STDIN_FILENO);
@@ -180,17 +191,38 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
             close(out[0]);
             close(out[1]);
         }
-        dup2(err[1], STDERR_FILENO);
+        if (options.stdoutFile) {
+            const int file = open(options.stdoutFile->c_str(), O_WRONLY);
+            dup2(file, STDOUT_FILENO);
+            close(file);
+        }
+        if (options.stdoutReaderGone) {
+            int gone[2] = {-1, -1};
+            if (pipe(gone) == 0) {
+                close(gone[0]);
+                dup2(gone[1], STDOUT_FILENO);
+                close(gone[1]);
+            }
+            std::signal(SIGPIPE, SIG_IGN);
+        }
+        if (options.stdoutClosed) {
+            close(STDOUT_FILENO);
+        }
+        if (!options.stderrToTerminal) {
+            dup2(err[1], STDERR_FILENO);
+        }
         close(err[0]);
         close(err[1]);
         if (options.jobControl) {
-            runAsJob(command);
+            runAsJob(command, options.ignoreStop);
         }
     };
     const ptyio::Spawned child =
         ptyio::spawnOnTerminal(command, options.rows, options.columns, arrange);
     pid_ = child.pid;
     master_ = child.master;
+    jobControl_ = options.jobControl;
+    holdStdout_ = options.holdStdout;
     inPipe_ = in;
     if (options.stdoutToPipe) {
         close(out[1]);
@@ -220,9 +252,10 @@ bool Session::pump(std::chrono::milliseconds wait) {
         std::string* into;
     };
     const Source sources[] = {{&master_, &output_}, {&outPipe_, &piped_}, {&errPipe_, &errors_}};
+    const auto held = [&](const int* fd) { return fd == &outPipe_ && holdStdout_; };
     std::vector<pollfd> fds;
     for (const Source& s : sources) {
-        if (*s.fd >= 0 && (s.fd != &master_ || masterOpen_)) {
+        if (*s.fd >= 0 && (s.fd != &master_ || masterOpen_) && !held(s.fd)) {
             fds.push_back({*s.fd, POLLIN, 0});
         }
     }
@@ -231,7 +264,7 @@ bool Session::pump(std::chrono::milliseconds wait) {
     }
     poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
     for (const Source& s : sources) {
-        if (*s.fd < 0 || (s.fd == &master_ && !masterOpen_)) {
+        if (*s.fd < 0 || (s.fd == &master_ && !masterOpen_) || held(s.fd)) {
             continue;
         }
         if (!drain(*s.fd, *s.into)) {
@@ -269,7 +302,7 @@ bool Session::waitForStdout(std::string_view text, std::chrono::milliseconds dea
 
 void Session::type(std::string_view keys) {
     if (readBefore_ < 0) {
-        readBefore_ = bytesRead(pid_);
+        readBefore_ = bytesRead(program());
     }
     typed_ += keys.size();
     while (!keys.empty()) {
@@ -371,16 +404,47 @@ bool Session::waitStopped(std::chrono::milliseconds deadline) {
 
 bool Session::waitForRead(std::chrono::milliseconds deadline) {
     if (readBefore_ < 0) {
-        readBefore_ = bytesRead(pid_);
+        readBefore_ = bytesRead(program());
     }
     // Typed bytes reach the program's input queue a moment after the write,
     // so an empty queue alone would not tell; the count of bytes it read does.
     return waitUntil(
         [&] {
-            return bytesRead(pid_) >= readBefore_ + static_cast<long long>(typed_) &&
-                   blockedReadingStdin(pid_) && !signalPending(pid_);
+            const pid_t watched = program();
+            return bytesRead(watched) >= readBefore_ + static_cast<long long>(typed_) &&
+                   blockedReadingStdin(watched) && !signalPending(watched);
         },
         deadline);
+}
+
+pid_t Session::program() const {
+    if (!jobControl_) {
+        return pid_;
+    }
+    const std::string shell = std::to_string(pid_);
+    std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+    pid_t job = -1;
+    if (!(children >> job)) {
+        return -1;
+    }
+    return job;
+}
+
+bool Session::waitBlockedWriting(int fd, std::chrono::milliseconds deadline) {
+    const auto end = Clock::now() + deadline;
+    while (Clock::now() < end) {
+        const pid_t watched = program();
+        if (watched > 0 && blockedIn(watched, SYS_write, fd)) {
+            return true;
+        }
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid_) {
+            return false;  // it has ended
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return false;
 }
 
 termios Session::modes() const {

@@ -40,11 +40,25 @@ struct Options {
     // program leaves unread stays there for unreadInput().
     std::optional<std::string> input;
     bool ignoreHangup = false;  // as under nohup
+    bool ignoreStop = false;    // SIGTSTP ignored from the start
+    bool stdinClosed = false;   // started with `<&-`
+    // Standard output elsewhere than the terminal or a pipe: closed (`>&-`),
+    // a file opened for writing (such as /dev/full), or a pipe whose reader
+    // has gone, with SIGPIPE ignored so that the write fails instead.
+    bool stdoutClosed = false;
+    std::optional<std::string> stdoutFile;
+    bool stdoutReaderGone = false;
+    // The stdout pipe is not read until releaseStdout(): a reader that is
+    // slow to come.
+    bool holdStdout = false;
+    bool stderrToTerminal = false;  // else stderr goes to a pipe of its own
     // Runs the program as a job of a stand-in shell, so that the terminal's
     // stop key can stop it (the kernel ignores it in an orphaned process
     // group). The shell stops itself while the job is stopped, so pid() is
-    // seen stopped, and continuing pid() puts the job back in the foreground
-    // and continues it, as `fg` does; the shell ends as the job ended.
+    // seen stopped; meanwhile the terminal is the shell's, so a resize does
+    // not reach the job. Continuing pid() puts the job back in the
+    // foreground and continues it, as `fg` does; the shell ends as the job
+    // ended.
     bool jobControl = false;
 };
 
@@ -72,12 +86,18 @@ class Session {
     // Reads everything left, until the terminal is closed by the program
     // and it has ended.
     Ending finish(std::chrono::milliseconds deadline = kDeadline);
-    void signal(int number);
+    void signal(int number);  // to pid()
     void closeTerminal();
 
     // Polls `done` while collecting output; false at the deadline.
     bool waitUntil(const std::function<bool()>& done,
                    std::chrono::milliseconds deadline = kDeadline);
+    // Waits, reading nothing, until the program is blocked writing to `fd`
+    // (the terminal filling up, a reader that does not read); false at the
+    // deadline or once it ended.
+    bool waitBlockedWriting(int fd, std::chrono::milliseconds deadline = kDeadline);
+    // Starts reading the stdout pipe of Options::holdStdout.
+    void releaseStdout() { holdStdout_ = false; }
     // Waits until pid() is stopped; false at the deadline or once it ended.
     bool waitStopped(std::chrono::milliseconds deadline = kDeadline);
     // Waits until the program has read every byte typed so far, has handled
@@ -97,6 +117,9 @@ class Session {
     long peakMemoryKiB() const;
 
     pid_t pid() const { return pid_; }
+    // The program itself: pid(), or the job that the stand-in shell of
+    // Options::jobControl started; -1 while there is none.
+    pid_t program() const;
     int master() const { return master_; }
     const std::string& output() const { return output_; }  // what the terminal got
     const std::string& piped() const { return piped_; }    // stdout, when piped
@@ -115,6 +138,8 @@ class Session {
     pid_t pid_ = -1;
     int master_ = -1, outPipe_ = -1, errPipe_ = -1, inPipe_ = -1;
     bool masterOpen_ = true;
+    bool jobControl_ = false;
+    bool holdStdout_ = false;
     std::string output_, piped_, errors_;
     Ending ending_;
     bool ended_ = false;

@@ -27,6 +27,22 @@ std::optional<std::string> capability(const std::string& term, const char* name)
     return result;
 }
 
+std::optional<std::string> cursorTo(const std::string& term, int row, int column) {
+    const std::optional<std::string> move = capability(term, "cup");
+    if (!move) {
+        return std::nullopt;
+    }
+    int error = 0;
+    setupterm(term.c_str(), STDOUT_FILENO, &error);
+    const char* bytes = tiparm(move->c_str(), row, column);
+    std::optional<std::string> result;
+    if (bytes != nullptr) {
+        result = bytes;
+    }
+    del_curterm(cur_term);
+    return result;
+}
+
 std::string after(const std::string& out, const std::string& marker) {
     const auto at = out.rfind(marker);
     return at == std::string::npos ? std::string() : out.substr(at + marker.size());

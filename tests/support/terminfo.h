@@ -11,6 +11,10 @@ namespace terminfo {
 // nothing when the description lacks it or the type is unknown.
 std::optional<std::string> capability(const std::string& term, const char* name);
 
+// The cursor-address sequence of terminal type `term` for the 0-based `row`
+// and `column`; nothing when the description has none.
+std::optional<std::string> cursorTo(const std::string& term, int row, int column);
+
 // The text that follows the last `marker` in `out`; nothing without one.
 std::string after(const std::string& out, const std::string& marker);
 

@@ -1,0 +1,50 @@
+# PICKONE_PORTABLE: pickone as one static, position-independent executable
+# (-static-pie) that runs on any Linux of its processor, with the C library,
+# the C++ runtime, ncurses and its terminfo library linked in. Included
+# before Program.cmake, whose hardening and lean options it keeps;
+# PortableArchive.cmake checks the result and packs it.
+option(PICKONE_PORTABLE "Build pickone as one static executable and pack it in a tarball" OFF)
+if(NOT PICKONE_PORTABLE)
+  return()
+endif()
+if(PICKONE_SANITIZE)
+  message(FATAL_ERROR "PICKONE_PORTABLE cannot be combined with PICKONE_SANITIZE: "
+                      "the sanitizers' runtimes are not linked statically")
+endif()
+
+# The archives of the ncurses that Curses.cmake chose, plain or wide; the
+# headers stay the ones it found. Where ncurses holds terminfo itself there
+# is no separate libtinfo.
+if(CURSES_NEED_WIDE)
+  find_library(PICKONE_NCURSES_ARCHIVE NAMES libncursesw.a)
+  find_library(PICKONE_TINFO_ARCHIVE NAMES libtinfow.a libtinfo.a)
+else()
+  find_library(PICKONE_NCURSES_ARCHIVE NAMES libncurses.a)
+  find_library(PICKONE_TINFO_ARCHIVE NAMES libtinfo.a)
+endif()
+if(NOT PICKONE_NCURSES_ARCHIVE)
+  message(FATAL_ERROR "PICKONE_PORTABLE needs the static ncurses library "
+                      "(libncurses.a; Debian: libncurses-dev)")
+endif()
+set(pickone_curses_archives ${PICKONE_NCURSES_ARCHIVE})
+if(PICKONE_TINFO_ARCHIVE)
+  list(APPEND pickone_curses_archives ${PICKONE_TINFO_ARCHIVE})
+endif()
+set_property(TARGET pickone_curses PROPERTY INTERFACE_LINK_LIBRARIES ${pickone_curses_archives})
+
+# -static-pie links the C++ runtime in with everything else. Beside it,
+# -static-libstdc++ makes g++ 12 link the shared C library after all, so
+# Program.cmake's option for the runtime is off here.
+set(PICKONE_STATIC_RUNTIME OFF)
+
+# CMake links a position-independent executable with its own PIE option
+# (-pie) after the target's link options, which would undo a -static-pie
+# given there; so here the PIE link option itself is -static-pie. The
+# compile options stay -fPIE and -fPIC.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -static-pie PICKONE_LINKS_STATIC_PIE)
+if(NOT PICKONE_LINKS_STATIC_PIE)
+  message(FATAL_ERROR "the toolchain cannot link with -static-pie "
+                      "(the static C library is missing; Debian: libc6-dev)")
+endif()
+set(CMAKE_CXX_LINK_OPTIONS_PIE -static-pie)

@@ -1,0 +1,347 @@
+#include "terminal.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+// Last: it defines macros named after capabilities (lines, columns, ...).
+#include <term.h>
+
+namespace {
+
+// --- Where the menu runs ----------------------------------------------------
+
+// What beginSession() did to a standard stream.
+struct Moved {
+    bool toTerminal = false;  // the terminal was put there
+    int saved = -1;           // a copy of what was there; -1: it was closed
+};
+
+Moved movedInput, movedOutput;
+
+bool isClosed(int fd) { return fcntl(fd, F_GETFD) < 0 && errno == EBADF; }
+
+// Puts `tty` on `fd`, keeping a copy of what was there unless it was closed.
+// Nothing moves when no copy can be made.
+Moved moveTerminalOnto(int fd, int tty, bool closed) {
+    Moved moved;
+    if (!closed) {
+        moved.saved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        if (moved.saved < 0) {
+            return moved;
+        }
+    }
+    if (tty != fd) {
+        dup2(tty, fd);
+    }
+    moved.toTerminal = true;
+    return moved;
+}
+
+void putBack(int fd, const Moved& moved) {
+    if (!moved.toTerminal) {
+        return;
+    }
+    if (moved.saved >= 0) {
+        dup2(moved.saved, fd);
+        close(moved.saved);
+    } else {
+        close(fd);  // it was closed: the choice must not reach the terminal instead
+    }
+}
+
+// Asked before /dev/tty is opened, which would take the lowest closed one.
+void takeTerminal() {
+    const bool inputClosed = isClosed(STDIN_FILENO);
+    const bool outputClosed = isClosed(STDOUT_FILENO);
+    const bool keysElsewhere = isatty(STDIN_FILENO) == 0;
+    const bool menuElsewhere = isatty(STDOUT_FILENO) == 0;
+    if (!keysElsewhere && !menuElsewhere) {
+        return;
+    }
+    const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (tty < 0) {
+        return;
+    }
+    movedInput = moveTerminalOnto(STDIN_FILENO, tty, inputClosed);
+    if (menuElsewhere) {
+        movedOutput = moveTerminalOnto(STDOUT_FILENO, tty, outputClosed);
+    }
+    if (tty > STDERR_FILENO) {  // else it sits where a closed stream was
+        close(tty);
+    }
+}
+
+// --- Signals ----------------------------------------------------------------
+//
+// Everything a signal handler touches is in this section, and the handlers
+// call only async-signal-safe functions (write, tcsetattr, sigaction,
+// sigprocmask, raise) besides curses' own SIGTSTP handler.
+
+// Signals whose default action ends the program, real-time ones aside.
+constexpr int kEnding[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
+                           SIGBUS,  SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE,
+                           SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                           SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+
+template <typename Visit>
+void forEachEnding(const Visit& visit) {
+    for (const int number : kEnding) {
+        visit(number);
+    }
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+        visit(number);
+    }
+}
+
+// The ending signals and the two that curses handles besides: all that the
+// session may change, and blocks while it enters or leaves curses mode.
+sigset_t sessionSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    forEachEnding([&](int number) { sigaddset(&set, number); });
+    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, SIGWINCH);
+    return set;
+}
+
+struct sigaction atStart[NSIG];  // each signal of sessionSignals() as found
+
+termios shellModes;
+int shellModesFd = -1;  // -1: there are no terminal modes to restore
+
+// The closing bytes, in two copies: a handler may interrupt the making of
+// a new one, and then reads the other, whole. closingCurrent is published
+// only once the copy it names is complete.
+char closingBytes[2][256];
+std::size_t closingLength[2];
+volatile std::sig_atomic_t closingCurrent = 0;
+
+// A capability the description has: neither absent nor cancelled, which
+// curses marks with a null pointer and with (char*)-1.
+bool present(const char* capability) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    return capability != nullptr && capability != reinterpret_cast<const char*>(-1);
+}
+
+void append(std::string& bytes, const char* capability) {
+    if (present(capability)) {
+        bytes += capability;
+    }
+}
+
+// What curses writes when it ends, for this terminal and its current size:
+// the cursor to the bottom line, normal rendition, the cursor shown, the
+// terminal's own screen back, column 1, the keypad in its normal mode.
+void prepareClosingBytes() {
+    std::string bytes;
+    if (present(cursor_address)) {
+        append(bytes, tiparm(cursor_address, LINES - 1, 0));
+    }
+    append(bytes, exit_attribute_mode);
+    append(bytes, cursor_normal);
+    append(bytes, exit_ca_mode);
+    bytes += '\r';
+    append(bytes, keypad_local);
+    const int next = 1 - closingCurrent;
+    closingLength[next] = std::min(bytes.size(), sizeof closingBytes[next]);
+    std::memcpy(closingBytes[next], bytes.data(), closingLength[next]);
+    std::atomic_signal_fence(std::memory_order_release);
+    closingCurrent = next;
+}
+
+// Does what curses' end would, then ends the program by the same signal,
+// so that the caller sees it (and a core dump is made where the limits
+// allow one).
+void leaveOnSignal(int number) {
+    const int at = closingCurrent;
+    std::atomic_signal_fence(std::memory_order_acquire);
+    writeAll(STDOUT_FILENO, closingBytes[at], closingLength[at]);
+    if (shellModesFd >= 0) {
+        tcsetattr(shellModesFd, TCSANOW, &shellModes);
+    }
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(number, &byDefault, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(number);
+    // cppcheck-suppress unreachableCode ; in case the default action returns
+    _exit(128 + number);
+}
+
+// Curses takes the modes from its output, or from standard error when
+// standard output is not a terminal.
+void saveShellModes() {
+    const int fd = isatty(STDOUT_FILENO) != 0 ? STDOUT_FILENO : STDERR_FILENO;
+    if (tcgetattr(fd, &shellModes) == 0) {
+        shellModesFd = fd;
+    }
+}
+
+// Every ending signal that curses left at its default action. One that is
+// ignored, or has a handler of this process's own (a sanitizer's), is left
+// alone.
+void catchEndingSignals() {
+    struct sigaction leave {};
+    leave.sa_handler = leaveOnSignal;
+    sigfillset(&leave.sa_mask);
+    forEachEnding([&](int number) {
+        struct sigaction now {};
+        sigaction(number, nullptr, &now);
+        if ((now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL) {
+            sigaction(number, &leave, nullptr);
+        }
+    });
+}
+
+// Curses stops the program on SIGTSTP and, once it is continued, takes the
+// terminal back and repaints its own screen, which is empty. Its handler is
+// wrapped to learn of the resume: without SA_RESTART, the key read it broke
+// into then fails instead of going on, and readKey() draws.
+struct sigaction cursesStop;
+volatile std::sig_atomic_t resumed = 0;
+
+void stopThenNote(int number) {
+    const int interrupted = errno;
+    cursesStop.sa_handler(number);
+    resumed = 1;
+    errno = interrupted;
+}
+
+void noteResumes() {
+    sigaction(SIGTSTP, nullptr, &cursesStop);
+    if ((cursesStop.sa_flags & SA_SIGINFO) != 0 || cursesStop.sa_handler == SIG_DFL ||
+        cursesStop.sa_handler == SIG_IGN) {
+        return;  // curses does not handle it here: nothing to learn
+    }
+    struct sigaction wrapped = cursesStop;
+    wrapped.sa_handler = stopThenNote;
+    wrapped.sa_flags &= ~SA_RESTART;
+    sigaction(SIGTSTP, &wrapped, nullptr);
+}
+
+// --- Keys -------------------------------------------------------------------
+
+// After curses reported no key: whether the key source has really ended
+// (end of file, a hangup, an error) rather than a read cut short by a
+// signal, a stop or a resize, which curses reports the same way.
+bool inputEnded(int fd) {
+    pollfd source{fd, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = poll(&source, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) {
+        return true;
+    }
+    if (ready == 0) {
+        return false;  // nothing to read, nothing gone: wait for a key
+    }
+    // Readable with nothing to read is the end of file; a hangup or an error
+    // shows without POLLIN, or with no count to give.
+    int waiting = 0;
+    const bool keyWaiting =
+        (source.revents & POLLIN) != 0 && ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0;
+    return !keyWaiting;
+}
+
+}  // namespace
+
+int writeAll(int fd, const char* bytes, std::size_t length) {
+    while (length > 0) {
+        const ssize_t n = write(fd, bytes, length);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return errno;
+        }
+        if (n == 0) {
+            return EIO;
+        }
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+void beginSession() {
+    const sigset_t ours = sessionSignals();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &ours, &before);
+    for (int number = 1; number < NSIG; ++number) {
+        if (sigismember(&ours, number) == 1) {
+            sigaction(number, nullptr, &atStart[number]);
+        }
+    }
+    takeTerminal();
+    saveShellModes();
+    initscr();
+    cbreak();
+    noecho();
+    curs_set(0);
+    prepareClosingBytes();
+    catchEndingSignals();
+    noteResumes();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void readyForFrame() {
+    std::cout.clear();
+    // Such an update is pending exactly when the standard screen is
+    // touched, which is the key read's own test.
+    if (is_wintouched(stdscr)) {
+        refresh();
+    }
+}
+
+bool readKey(int& key, const std::function<void()>& redraw) {
+    for (;;) {
+        if (resumed != 0) {
+            resumed = 0;
+            redraw();
+        }
+        key = wgetch(stdscr);
+        if (key == KEY_RESIZE) {
+            prepareClosingBytes();  // the bottom line has moved
+        }
+        if (key != ERR) {
+            return true;
+        }
+        if (resumed == 0 && inputEnded(STDIN_FILENO)) {
+            return false;
+        }
+    }
+}
+
+void endSession() {
+    std::fflush(stdout);
+    const sigset_t ours = sessionSignals();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &ours, &before);
+    endwin();
+    for (int number = 1; number < NSIG; ++number) {
+        if (sigismember(&ours, number) == 1) {
+            sigaction(number, &atStart[number], nullptr);
+        }
+    }
+    putBack(STDIN_FILENO, movedInput);
+    putBack(STDOUT_FILENO, movedOutput);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
