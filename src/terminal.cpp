@@ -238,28 +238,36 @@ void noteResumes() {
 
 // --- Keys -------------------------------------------------------------------
 
-// After curses reported no key: whether the key source has really ended
-// (end of file, a hangup, an error) rather than a read cut short by a
-// signal, a stop or a resize, which curses reports the same way.
-bool inputEnded(int fd) {
+// What the key source is doing, asked after curses reported no key: a read
+// cut short by a signal, a stop or a resize looks the same to curses as
+// the end of the input.
+enum class Source {
+    waiting,  // nothing to read, nothing gone: wait for a key
+    ended,    // readable with nothing to read: the end of file
+    gone,     // hung up or failed
+};
+
+Source sourceState(int fd) {
     pollfd source{fd, POLLIN, 0};
     int ready = 0;
     do {
         ready = poll(&source, 1, 0);
     } while (ready < 0 && errno == EINTR);
     if (ready < 0) {
-        return true;
+        return Source::gone;
     }
     if (ready == 0) {
-        return false;  // nothing to read, nothing gone: wait for a key
+        return Source::waiting;
     }
-    // Readable with nothing to read is the end of file; a hangup or an error
-    // shows without POLLIN, or with no count to give.
     int waiting = 0;
-    const bool keyWaiting =
-        (source.revents & POLLIN) != 0 && ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0;
-    return !keyWaiting;
+    if ((source.revents & POLLIN) != 0 && ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
+        return Source::waiting;  // a key is there to be read
+    }
+    return (source.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ? Source::gone : Source::ended;
 }
+
+// Whether the keys come from a terminal, which sends SIGHUP when it goes.
+bool keysFromTerminal = false;
 
 }  // namespace
 
@@ -291,6 +299,7 @@ void beginSession() {
         }
     }
     takeTerminal();
+    keysFromTerminal = isatty(STDIN_FILENO) != 0;
     saveShellModes();
     initscr();
     cbreak();
@@ -324,7 +333,17 @@ bool readKey(int& key, const std::function<void()>& redraw) {
         if (key != ERR) {
             return true;
         }
-        if (resumed == 0 && inputEnded(STDIN_FILENO)) {
+        if (resumed != 0) {
+            continue;
+        }
+        const Source source = sourceState(STDIN_FILENO);
+        if (source == Source::gone && keysFromTerminal) {
+            // The terminal wakes its readers before it sends the hangup, so
+            // the failed read can come first: end by the hangup all the same
+            // (ignored under nohup, and then the input has ended).
+            raise(SIGHUP);
+        }
+        if (source != Source::waiting) {
             return false;
         }
     }
