@@ -480,6 +480,14 @@ std::string Session::describe() const {
 
 std::string escape(std::string_view bytes) { return ptyio::escape(bytes); }
 
+std::string asShown(std::string_view text) {
+    std::string shown;
+    for (const char c : text) {
+        shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    return shown;
+}
+
 std::string describe(const Ending& ending) {
     if (ending.timedOut) {
         return "it was still running at the deadline (and was killed)";

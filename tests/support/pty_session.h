@@ -149,6 +149,9 @@ class Session {
 
 // Shows control bytes and bytes outside ASCII as escapes.
 std::string escape(std::string_view bytes);
+// What a terminal in its normal modes receives for `text`: its output
+// processing turns each line feed into CR LF.
+std::string asShown(std::string_view text);
 std::string describe(const Ending& ending);
 
 // Whether the run ended as expected; the message says how it did end.

@@ -59,4 +59,19 @@ std::string binary() {
     return !chosen.empty() ? chosen : variable("PICKONE_BUILT_BINARY");
 }
 
+std::vector<std::string> command(const std::string& title,
+                                 const std::vector<std::string>& options) {
+    std::vector<std::string> args = {binary(), title};
+    args.insert(args.end(), options.begin(), options.end());
+    return args;
+}
+
+std::vector<std::string> numbered(int count, const std::string& stem) {
+    std::vector<std::string> options;
+    for (int i = 1; i <= count; ++i) {
+        options.push_back(stem + std::to_string(i));
+    }
+    return options;
+}
+
 }  // namespace subject

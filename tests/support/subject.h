@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace subject {
 
@@ -14,5 +15,11 @@ namespace subject {
 // checks that the path names an executable file, and fails every test with
 // the reason when it does not.
 std::string binary();
+
+// The command line that runs it with `title` and `options`.
+std::vector<std::string> command(const std::string& title, const std::vector<std::string>& options);
+
+// `count` options: `stem` and a number, from 1 up.
+std::vector<std::string> numbered(int count, const std::string& stem = "option ");
 
 }  // namespace subject

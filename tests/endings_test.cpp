@@ -1,6 +1,7 @@
-// What pickone survives: every way a run can end gives the terminal back as
-// it was, a terminal that goes away ends the run at once, and strange
-// terminals, screens and arguments neither crash nor hang it.
+// How a run ends, and what may cut into it on the way: every ending gives
+// the terminal back as it was, with the right status and no choice lost or
+// reported as written when it was not; a stop, a resize or a signal at any
+// moment, from the first milliseconds on, leaves the menu whole.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,40 +24,7 @@ namespace {
 using namespace expected;
 using terminfo::after;
 
-const std::string kBinary = subject::binary();
-const std::vector<std::string> kFruit = {kBinary, "Fruit", "apple", "banana", "cherry"};
-
-// What the terminal shows for `text` written in its normal modes: the
-// output processing turns each line feed into CR LF.
-std::string onTerminal(const std::string& text) {
-    std::string shown;
-    for (const char c : text) {
-        shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    }
-    return shown;
-}
-
-// What came after curses' last bytes: the result line, if any.
-std::string resultLine(const std::string& out, const std::string& term) {
-    return terminfo::afterEnd(out, term);
-}
-
-std::vector<std::string> numbered(int count, const std::string& stem = "option ") {
-    std::vector<std::string> options;
-    for (int i = 1; i <= count; ++i) {
-        options.push_back(stem + std::to_string(i));
-    }
-    return options;
-}
-
-std::vector<std::string> command(const std::string& title,
-                                 const std::vector<std::string>& options) {
-    std::vector<std::string> args = {kBinary, title};
-    args.insert(args.end(), options.begin(), options.end());
-    return args;
-}
-
-// --- How a run ends ---------------------------------------------------------
+const std::vector<std::string> kFruit = subject::command("Fruit", {"apple", "banana", "cherry"});
 
 enum class Way {
     enter,         // Down, Enter
@@ -121,9 +89,9 @@ std::string expectedErrors(const EndingCase& c) {
 
 void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
 
-class FaultsEndings : public testing::TestWithParam<EndingCase> {};
+class EndingsWays : public testing::TestWithParam<EndingCase> {};
 
-TEST_P(FaultsEndings, LeaveTheTerminalAsItWas) {
+TEST_P(EndingsWays, LeaveTheTerminalAsItWas) {
     const EndingCase& c = GetParam();
     const bool noInput = c.way == Way::noInput || c.way == Way::inputEnds;
     pty::Options options;
@@ -210,11 +178,12 @@ TEST_P(FaultsEndings, LeaveTheTerminalAsItWas) {
             << run.describe();
     }
     const bool chosenOnTerminal = c.way == Way::enter && c.out == Stdout::terminal;
-    EXPECT_EQ(resultLine(out, c.term), chosenOnTerminal ? "banana\r\n" : "") << run.describe();
+    EXPECT_EQ(terminfo::afterEnd(out, c.term), chosenOnTerminal ? "banana\r\n" : "")
+        << run.describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ways, FaultsEndings,
+    Ways, EndingsWays,
     testing::Values(
         EndingCase{"enter", Way::enter, Stdout::terminal, "xterm", exitsWith(0), true},
         EndingCase{"enterPiped", Way::enter, Stdout::pipe, "xterm", exitsWith(0), true},
@@ -274,9 +243,9 @@ struct SuspendCase {
 
 void PrintTo(const SuspendCase& c, std::ostream* os) { *os << c.name; }
 
-class FaultsSuspend : public testing::TestWithParam<SuspendCase> {};
+class EndingsSuspend : public testing::TestWithParam<SuspendCase> {};
 
-TEST_P(FaultsSuspend, StopsInNormalModesAndResumesWithTheMenu) {
+TEST_P(EndingsSuspend, StopsInNormalModesAndResumesWithTheMenu) {
     const SuspendCase& c = GetParam();
     pty::Options options;
     options.jobControl = true;
@@ -322,10 +291,10 @@ TEST_P(FaultsSuspend, StopsInNormalModesAndResumesWithTheMenu) {
     run.type(kDown + kEnter);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
-    EXPECT_EQ(resultLine(run.output(), "xterm"), "cherry\r\n") << run.describe();
+    EXPECT_EQ(terminfo::afterEnd(run.output(), "xterm"), "cherry\r\n") << run.describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FaultsSuspend,
+INSTANTIATE_TEST_SUITE_P(Cases, EndingsSuspend,
                          testing::Values(SuspendCase{"resumed", 0},
                                          SuspendCase{"resizedWhileStopped", 1},
                                          SuspendCase{"resizedThriceWhileStopped", 3}),
@@ -335,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FaultsSuspend,
 
 // A stop signal ignored when the program starts stays ignored: Ctrl-Z does
 // nothing and the menu goes on (a stop would leave the run hanging).
-TEST(FaultsStopIgnored, CtrlZDoesNothing) {
+TEST(EndingsStopIgnored, CtrlZDoesNothing) {
     pty::Options options;
     options.jobControl = true;
     options.ignoreStop = true;
@@ -344,7 +313,7 @@ TEST(FaultsStopIgnored, CtrlZDoesNothing) {
     run.type(kCtrlZ + kDown + kEnter);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
-    EXPECT_EQ(resultLine(run.output(), "xterm"), "banana\r\n") << run.describe();
+    EXPECT_EQ(terminfo::afterEnd(run.output(), "xterm"), "banana\r\n") << run.describe();
 }
 
 // A signal in the first moments of a run, while curses is still setting up
@@ -358,9 +327,9 @@ struct EarlyCase {
 
 void PrintTo(const EarlyCase& c, std::ostream* os) { *os << c.name; }
 
-class FaultsEarlySignal : public testing::TestWithParam<EarlyCase> {};
+class EndingsEarlySignal : public testing::TestWithParam<EarlyCase> {};
 
-TEST_P(FaultsEarlySignal, LeavesTheTerminalAsItWas) {
+TEST_P(EndingsEarlySignal, LeavesTheTerminalAsItWas) {
     const EarlyCase& c = GetParam();
     constexpr int kRuns = 150;
     const termios fresh = pty::freshModes();
@@ -387,7 +356,7 @@ TEST_P(FaultsEarlySignal, LeavesTheTerminalAsItWas) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, FaultsEarlySignal,
+INSTANTIATE_TEST_SUITE_P(Signals, EndingsEarlySignal,
                          testing::Values(EarlyCase{"interrupt", SIGINT},
                                          EarlyCase{"terminate", SIGTERM},
                                          EarlyCase{"hangup", SIGHUP}, EarlyCase{"quit", SIGQUIT},
@@ -408,14 +377,14 @@ struct CutShortCase {
 
 void PrintTo(const CutShortCase& c, std::ostream* os) { *os << c.name; }
 
-class FaultsCutShortFrame : public testing::TestWithParam<CutShortCase> {};
+class EndingsCutShortFrame : public testing::TestWithParam<CutShortCase> {};
 
-TEST_P(FaultsCutShortFrame, LeavesTheNextFramesWhole) {
+TEST_P(EndingsCutShortFrame, LeavesTheNextFramesWhole) {
     const CutShortCase& c = GetParam();
     pty::Options options;
     options.jobControl = c.by == Interruption::stopAndContinue;
-    const std::vector<std::string> list = numbered(2000);  // about 44 KB a frame
-    pty::Session run(command("Big", list), options);
+    const std::vector<std::string> list = subject::numbered(2000);  // about 44 KB a frame
+    pty::Session run(subject::command("Big", list), options);
     ASSERT_TRUE(run.waitFor(list.back() + kLineEnd)) << pty::describe(run.finish());
     ASSERT_TRUE(run.waitForRead()) << pty::describe(run.finish());
     run.type(kDown);
@@ -438,18 +407,18 @@ TEST_P(FaultsCutShortFrame, LeavesTheNextFramesWhole) {
     run.type(kEnter);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 0)) << "stderr: " << run.errors();
-    EXPECT_EQ(resultLine(run.output(), "xterm"), "option 2\r\n");
+    EXPECT_EQ(terminfo::afterEnd(run.output(), "xterm"), "option 2\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FaultsCutShortFrame,
+    Cases, EndingsCutShortFrame,
     testing::Values(CutShortCase{"byResize", Interruption::resize},
                     CutShortCase{"byStopAndContinue", Interruption::stopAndContinue}),
     [](const testing::TestParamInfo<CutShortCase>& info) { return info.param.name; });
 
 // A long choice into a pipe whose reader is slow to come, while the window
 // is resized: the whole choice arrives, or the status is not 0.
-TEST(FaultsSlowReader, GetsTheWholeChoice) {
+TEST(EndingsSlowReader, GetsTheWholeChoice) {
     pty::Options options;
     options.stdoutToPipe = true;
     options.holdStdout = true;
@@ -457,7 +426,7 @@ TEST(FaultsSlowReader, GetsTheWholeChoice) {
     for (std::size_t i = 0; i < big.size(); ++i) {
         big[i] = static_cast<char>('a' + i % 26);
     }
-    pty::Session run(command("Big", {"small", big}), options);
+    pty::Session run(subject::command("Big", {"small", big}), options);
     ASSERT_TRUE(run.waitFor("small")) << pty::describe(run.finish());
     run.type(kDown + kEnter);
     ASSERT_TRUE(run.waitFor("\033[?1049l")) << pty::describe(run.finish());
@@ -482,9 +451,9 @@ struct MessageCase {
 
 void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 
-class FaultsMessages : public testing::TestWithParam<MessageCase> {};
+class EndingsMessages : public testing::TestWithParam<MessageCase> {};
 
-TEST_P(FaultsMessages, ComeAfterTheMenuIsLeft) {
+TEST_P(EndingsMessages, ComeAfterTheMenuIsLeft) {
     const MessageCase& c = GetParam();
     pty::Options options;
     options.stderrToTerminal = true;
@@ -504,221 +473,14 @@ TEST_P(FaultsMessages, ComeAfterTheMenuIsLeft) {
     const std::string& out = run.output();
     const std::size_t left = out.rfind("\033[?1049l");
     ASSERT_NE(left, std::string::npos) << run.describe();
-    EXPECT_NE(out.find(onTerminal(c.message), left), std::string::npos) << run.describe();
+    EXPECT_NE(out.find(pty::asShown(c.message), left), std::string::npos) << run.describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FaultsMessages,
+    Cases, EndingsMessages,
     testing::Values(MessageCase{"inputEnded", kInputEnded, true},
                     MessageCase{"choiceNotWritten", kCannotWrite + "No space left on device\n",
                                 false}),
     [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
-
-// --- Terminals ---------------------------------------------------------------
-
-// Without a usable terminal description curses refuses to start, says why
-// on stderr and ends the program; the terminal is left untouched.
-struct UnknownCase {
-    const char* name;
-    std::string term;  // empty: TERM unset
-    std::string message;
-};
-
-void PrintTo(const UnknownCase& c, std::ostream* os) { *os << c.name; }
-
-class FaultsUnknownTerminal : public testing::TestWithParam<UnknownCase> {};
-
-TEST_P(FaultsUnknownTerminal, EndsWithCursesMessage) {
-    const UnknownCase& c = GetParam();
-    pty::Options options;
-    options.term = c.term;
-    pty::Session run(kFruit, options);
-    const pty::Ending end = run.finish();
-    EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
-    EXPECT_EQ(run.errors(), c.message) << run.describe();
-    EXPECT_EQ(run.output(), "") << run.describe();
-    EXPECT_TRUE(pty::sameModes(run.modes(), pty::freshModes())) << run.describe();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FaultsUnknownTerminal,
-    testing::Values(UnknownCase{"unknownType", "nosuch", "Error opening terminal: nosuch.\n"},
-                    UnknownCase{"termUnset", "", "Error opening terminal: unknown.\n"}),
-    [](const testing::TestParamInfo<UnknownCase>& info) { return info.param.name; });
-
-// A menu taller or wider than the screen is drawn in full and the terminal
-// scrolls; the keys still work on the whole list.
-struct ScreenCase {
-    const char* name;
-    unsigned short rows, columns;
-    int options;
-};
-
-void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
-
-class FaultsSmallScreen : public testing::TestWithParam<ScreenCase> {};
-
-TEST_P(FaultsSmallScreen, DrawsTheWholeMenuAndKeysWork) {
-    const ScreenCase& c = GetParam();
-    pty::Options options;
-    options.rows = c.rows;
-    options.columns = c.columns;
-    const std::vector<std::string> list = numbered(c.options, "a rather long option ");
-    pty::Session run(command("Title", list), options);
-    ASSERT_TRUE(run.waitFor(list.back() + kLineEnd)) << run.describe();
-    run.type(kUp + kUp + kEnter);
-    const pty::Ending end = run.finish();
-    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
-    EXPECT_EQ(resultLine(run.output(), "xterm"), list[list.size() - 2] + "\r\n") << run.describe();
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, FaultsSmallScreen,
-                         testing::Values(ScreenCase{"fiveRowsThirtyOptions", 5, 80, 30},
-                                         ScreenCase{"oneByOne", 1, 1, 3},
-                                         ScreenCase{"twoRowsTenColumns", 2, 10, 100}),
-                         [](const testing::TestParamInfo<ScreenCase>& info) {
-                             return info.param.name;
-                         });
-
-// A resize reaches the program as a key of its own, whose low byte matches
-// no key it knows: read between an ESC and the rest, it takes a place in the
-// sequence, so the arrow it splits moves nothing, and its final byte is then
-// an ordinary key.
-struct ResizeCase {
-    const char* name;
-    std::string before, after;  // typed before and after the resize
-    std::string choice;
-};
-
-void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
-
-class FaultsResize : public testing::TestWithParam<ResizeCase> {};
-
-TEST_P(FaultsResize, CountsAsAKeyInTheSequence) {
-    const ResizeCase& c = GetParam();
-    pty::Session run(kFruit);
-    ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
-    run.type(c.before);
-    ASSERT_TRUE(run.waitForRead()) << run.describe();
-    run.resize(10, 40);
-    ASSERT_TRUE(run.waitForRead()) << run.describe();
-    run.type(c.after);
-    const pty::Ending end = run.finish();
-    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
-    EXPECT_EQ(resultLine(run.output(), "xterm"), c.choice + "\r\n") << run.describe();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FaultsResize,
-    testing::Values(ResizeCase{"beforeTheArrow", "", kDown + kEnter, "banana"},
-                    ResizeCase{"afterEscape", "\033", "[B" + kEnter, "apple"},
-                    ResizeCase{"afterEscapeBracket", "\033[", "B" + kEnter, "apple"},
-                    ResizeCase{"afterTheArrow", kDown, kEnter, "banana"}),
-    [](const testing::TestParamInfo<ResizeCase>& info) { return info.param.name; });
-
-// --- Arguments ---------------------------------------------------------------
-
-// Texts are bytes: whatever an option holds comes back as it was given
-// (through the terminal's output processing, which turns LF into CR LF).
-const std::vector<std::string> kStrangeTexts = {"",
-                                                "\x01\x02\x7f\x08",
-                                                "\xff\xfe\xc3(\xe2\x9d",
-                                                "\ttab",
-                                                "\033[31mred\033[0m",
-                                                "line\nfeed",
-                                                "\r",
-                                                "caf\xc3\xa9 \xf0\x9f\x8d\x92",
-                                                " "};
-
-class FaultsStrangeText : public testing::TestWithParam<std::size_t> {};
-
-TEST_P(FaultsStrangeText, ComesOutByteForByte) {
-    const std::size_t chosen = GetParam();
-    SCOPED_TRACE("\"" + pty::escape(kStrangeTexts[chosen]) + "\"");
-    pty::Session run(command(" ", kStrangeTexts));
-    ASSERT_TRUE(run.waitFor(kStrangeTexts.back() + kLineEnd)) << run.describe();
-    std::string keys;
-    for (std::size_t down = 0; down < chosen; ++down) {
-        keys += kDown;
-    }
-    run.type(keys + kEnter);
-    const pty::Ending end = run.finish();
-    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
-    EXPECT_EQ(resultLine(run.output(), "xterm"), onTerminal(kStrangeTexts[chosen] + "\n"))
-        << run.describe();
-}
-
-INSTANTIATE_TEST_SUITE_P(Options, FaultsStrangeText,
-                         testing::Range(std::size_t{0}, kStrangeTexts.size()),
-                         [](const testing::TestParamInfo<std::size_t>& info) {
-                             return "option" + std::to_string(info.param);
-                         });
-
-// As many options as the system lets one command line hold, and one option
-// near the largest single argument: the whole frame is drawn every time and
-// the choice comes back whole. Prints the program's peak memory, taken once
-// the frame after the move is drawn (Enter adds nothing to it).
-struct HugeCase {
-    const char* name;
-    std::vector<std::string> (*options)();
-    std::string move;  // the key typed before Enter
-    std::size_t choice;
-};
-
-void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
-
-// 50,000 options filling about 90% of the room for arguments and the
-// environment, pointers included.
-std::vector<std::string> fiftyThousand() {
-    const long room = sysconf(_SC_ARG_MAX);
-    const long each = room * 9 / 10 / 50000 - static_cast<long>(sizeof(char*)) - 1;
-    if (each < 6) {
-        ADD_FAILURE() << "ARG_MAX is only " << room;
-        return {"too", "small"};
-    }
-    return numbered(50000, std::string(static_cast<std::size_t>(each) - 5, '-'));
-}
-
-std::vector<std::string> oneOf100KB() {
-    std::string big(100000, 'x');
-    for (std::size_t i = 0; i < big.size(); ++i) {
-        big[i] = static_cast<char>('a' + i % 26);
-    }
-    return {"small", big, "after"};
-}
-
-class FaultsHugeArguments : public testing::TestWithParam<HugeCase> {};
-
-TEST_P(FaultsHugeArguments, ComeOutWhole) {
-    const HugeCase& c = GetParam();
-    const std::vector<std::string> options = c.options();
-    ASSERT_GT(options.size(), c.choice);
-    std::size_t bytes = 0;
-    for (const std::string& option : options) {
-        bytes += option.size() + 1;
-    }
-    pty::Session run(command("Big", options));
-    const std::string lastLine = options.back() + kLineEnd;
-    ASSERT_TRUE(run.waitFor(lastLine)) << pty::describe(run.finish());
-    const std::size_t firstFrame = run.output().size();
-    run.type(c.move);
-    ASSERT_TRUE(run.waitFor(lastLine, firstFrame)) << pty::describe(run.finish());
-    ASSERT_TRUE(run.waitForRead()) << pty::describe(run.finish());
-    const long peak = run.peakMemoryKiB();
-    run.type(kEnter);
-    const pty::Ending end = run.finish();
-    EXPECT_TRUE(pty::exitedWith(end, 0)) << "stderr: " << run.errors();
-    const std::string result = resultLine(run.output(), "xterm");
-    EXPECT_TRUE(result == options[c.choice] + "\r\n")
-        << "got " << result.size() << " bytes: " << pty::escape(result.substr(0, 200));
-    std::printf("%s: %zu bytes of options, %zu bytes of output, peak RSS %ld KiB\n", c.name, bytes,
-                run.output().size(), peak);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FaultsHugeArguments,
-    testing::Values(HugeCase{"fiftyThousandOptions", fiftyThousand, kUp, 49999},
-                    HugeCase{"oneOptionOf100KB", oneOf100KB, kDown, 1}),
-    [](const testing::TestParamInfo<HugeCase>& info) { return info.param.name; });
 
 }  // namespace

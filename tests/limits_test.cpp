@@ -1,0 +1,231 @@
+// The limits pickone meets without crashing or hanging: terminals curses
+// cannot use, screens smaller than the menu, resizes in the middle of a
+// key, and arguments of strange content or great size.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "expected.h"
+#include "pty_session.h"
+#include "subject.h"
+#include "terminfo.h"
+
+namespace {
+
+using namespace expected;
+
+const std::vector<std::string> kFruit = subject::command("Fruit", {"apple", "banana", "cherry"});
+
+// --- Terminals ---------------------------------------------------------------
+
+// Without a usable terminal description curses refuses to start, says why
+// on stderr and ends the program; the terminal is left untouched.
+struct UnknownCase {
+    const char* name;
+    std::string term;  // empty: TERM unset
+    std::string message;
+};
+
+void PrintTo(const UnknownCase& c, std::ostream* os) { *os << c.name; }
+
+class LimitsUnknownTerminal : public testing::TestWithParam<UnknownCase> {};
+
+TEST_P(LimitsUnknownTerminal, EndsWithCursesMessage) {
+    const UnknownCase& c = GetParam();
+    pty::Options options;
+    options.term = c.term;
+    pty::Session run(kFruit, options);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
+    EXPECT_EQ(run.errors(), c.message) << run.describe();
+    EXPECT_EQ(run.output(), "") << run.describe();
+    EXPECT_TRUE(pty::sameModes(run.modes(), pty::freshModes())) << run.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LimitsUnknownTerminal,
+    testing::Values(UnknownCase{"unknownType", "nosuch", "Error opening terminal: nosuch.\n"},
+                    UnknownCase{"termUnset", "", "Error opening terminal: unknown.\n"}),
+    [](const testing::TestParamInfo<UnknownCase>& info) { return info.param.name; });
+
+// A menu taller or wider than the screen is drawn in full and the terminal
+// scrolls; the keys still work on the whole list.
+struct ScreenCase {
+    const char* name;
+    unsigned short rows, columns;
+    int options;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class LimitsSmallScreen : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(LimitsSmallScreen, DrawsTheWholeMenuAndKeysWork) {
+    const ScreenCase& c = GetParam();
+    pty::Options options;
+    options.rows = c.rows;
+    options.columns = c.columns;
+    const std::vector<std::string> list = subject::numbered(c.options, "a rather long option ");
+    pty::Session run(subject::command("Title", list), options);
+    ASSERT_TRUE(run.waitFor(list.back() + kLineEnd)) << run.describe();
+    run.type(kUp + kUp + kEnter);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
+    EXPECT_EQ(terminfo::afterEnd(run.output(), "xterm"), list[list.size() - 2] + "\r\n")
+        << run.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LimitsSmallScreen,
+                         testing::Values(ScreenCase{"fiveRowsThirtyOptions", 5, 80, 30},
+                                         ScreenCase{"oneByOne", 1, 1, 3},
+                                         ScreenCase{"twoRowsTenColumns", 2, 10, 100}),
+                         [](const testing::TestParamInfo<ScreenCase>& info) {
+                             return info.param.name;
+                         });
+
+// A resize reaches the program as a key of its own, whose low byte matches
+// no key it knows: read between an ESC and the rest, it takes a place in the
+// sequence, so the arrow it splits moves nothing, and its final byte is then
+// an ordinary key.
+struct ResizeCase {
+    const char* name;
+    std::string before, after;  // typed before and after the resize
+    std::string choice;
+};
+
+void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
+
+class LimitsResize : public testing::TestWithParam<ResizeCase> {};
+
+TEST_P(LimitsResize, CountsAsAKeyInTheSequence) {
+    const ResizeCase& c = GetParam();
+    pty::Session run(kFruit);
+    ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
+    run.type(c.before);
+    ASSERT_TRUE(run.waitForRead()) << run.describe();
+    run.resize(10, 40);
+    ASSERT_TRUE(run.waitForRead()) << run.describe();
+    run.type(c.after);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
+    EXPECT_EQ(terminfo::afterEnd(run.output(), "xterm"), c.choice + "\r\n") << run.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LimitsResize,
+    testing::Values(ResizeCase{"beforeTheArrow", "", kDown + kEnter, "banana"},
+                    ResizeCase{"afterEscape", "\033", "[B" + kEnter, "apple"},
+                    ResizeCase{"afterEscapeBracket", "\033[", "B" + kEnter, "apple"},
+                    ResizeCase{"afterTheArrow", kDown, kEnter, "banana"}),
+    [](const testing::TestParamInfo<ResizeCase>& info) { return info.param.name; });
+
+// --- Arguments ---------------------------------------------------------------
+
+// Texts are bytes: whatever an option holds comes back as it was given
+// (through the terminal's output processing, which turns LF into CR LF).
+const std::vector<std::string> kStrangeTexts = {"",
+                                                "\x01\x02\x7f\x08",
+                                                "\xff\xfe\xc3(\xe2\x9d",
+                                                "\ttab",
+                                                "\033[31mred\033[0m",
+                                                "line\nfeed",
+                                                "\r",
+                                                "caf\xc3\xa9 \xf0\x9f\x8d\x92",
+                                                " "};
+
+class LimitsStrangeText : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(LimitsStrangeText, ComesOutByteForByte) {
+    const std::size_t chosen = GetParam();
+    SCOPED_TRACE("\"" + pty::escape(kStrangeTexts[chosen]) + "\"");
+    pty::Session run(subject::command(" ", kStrangeTexts));
+    ASSERT_TRUE(run.waitFor(kStrangeTexts.back() + kLineEnd)) << run.describe();
+    std::string keys;
+    for (std::size_t down = 0; down < chosen; ++down) {
+        keys += kDown;
+    }
+    run.type(keys + kEnter);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
+    EXPECT_EQ(terminfo::afterEnd(run.output(), "xterm"), pty::asShown(kStrangeTexts[chosen] + "\n"))
+        << run.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, LimitsStrangeText,
+                         testing::Range(std::size_t{0}, kStrangeTexts.size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             return "option" + std::to_string(info.param);
+                         });
+
+// As many options as the system lets one command line hold, and one option
+// near the largest single argument: the whole frame is drawn every time and
+// the choice comes back whole. Prints the program's peak memory, taken once
+// the frame after the move is drawn (Enter adds nothing to it).
+struct HugeCase {
+    const char* name;
+    std::vector<std::string> (*options)();
+    std::string move;  // the key typed before Enter
+    std::size_t choice;
+};
+
+void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
+
+// 50,000 options filling about 90% of the room for arguments and the
+// environment, pointers included.
+std::vector<std::string> fiftyThousand() {
+    const long room = sysconf(_SC_ARG_MAX);
+    const long each = room * 9 / 10 / 50000 - static_cast<long>(sizeof(char*)) - 1;
+    if (each < 6) {
+        ADD_FAILURE() << "ARG_MAX is only " << room;
+        return {"too", "small"};
+    }
+    return subject::numbered(50000, std::string(static_cast<std::size_t>(each) - 5, '-'));
+}
+
+std::vector<std::string> oneOf100KB() {
+    std::string big(100000, 'x');
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>('a' + i % 26);
+    }
+    return {"small", big, "after"};
+}
+
+class LimitsHugeArguments : public testing::TestWithParam<HugeCase> {};
+
+TEST_P(LimitsHugeArguments, ComeOutWhole) {
+    const HugeCase& c = GetParam();
+    const std::vector<std::string> options = c.options();
+    ASSERT_GT(options.size(), c.choice);
+    std::size_t bytes = 0;
+    for (const std::string& option : options) {
+        bytes += option.size() + 1;
+    }
+    pty::Session run(subject::command("Big", options));
+    const std::string lastLine = options.back() + kLineEnd;
+    ASSERT_TRUE(run.waitFor(lastLine)) << pty::describe(run.finish());
+    const std::size_t firstFrame = run.output().size();
+    run.type(c.move);
+    ASSERT_TRUE(run.waitFor(lastLine, firstFrame)) << pty::describe(run.finish());
+    ASSERT_TRUE(run.waitForRead()) << pty::describe(run.finish());
+    const long peak = run.peakMemoryKiB();
+    run.type(kEnter);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << "stderr: " << run.errors();
+    const std::string result = terminfo::afterEnd(run.output(), "xterm");
+    EXPECT_TRUE(result == options[c.choice] + "\r\n")
+        << "got " << result.size() << " bytes: " << pty::escape(result.substr(0, 200));
+    std::printf("%s: %zu bytes of options, %zu bytes of output, peak RSS %ld KiB\n", c.name, bytes,
+                run.output().size(), peak);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LimitsHugeArguments,
+    testing::Values(HugeCase{"fiftyThousandOptions", fiftyThousand, kUp, 49999},
+                    HugeCase{"oneOptionOf100KB", oneOf100KB, kDown, 1}),
+    [](const testing::TestParamInfo<HugeCase>& info) { return info.param.name; });
+
+}  // namespace
