@@ -221,6 +221,11 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
         ptyio::spawnOnTerminal(command, options.rows, options.columns, arrange);
     pid_ = child.pid;
     master_ = child.master;
+    // Held until the end: when the program's last descriptor of the
+    // terminal closes, the kernel may drop what it wrote just before and
+    // not read yet (seen about once in a thousand runs on a loaded
+    // machine), so the end of a run is told by its exit instead.
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
     jobControl_ = options.jobControl;
     holdStdout_ = options.holdStdout;
     inPipe_ = in;
@@ -239,7 +244,7 @@ Session::~Session() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    for (int fd : {master_, outPipe_, errPipe_, inPipe_}) {
+    for (int fd : {master_, slave_, outPipe_, errPipe_, inPipe_}) {
         if (fd >= 0) {
             close(fd);
         }
@@ -327,15 +332,14 @@ Ending Session::finish(std::chrono::milliseconds deadline) {
     int raw = 0;
     while (Clock::now() < end) {
         const bool open = pump(20ms);
-        if (!reaped) {
-            reaped = waitpid(pid_, &raw, WNOHANG) == pid_;
-        }
-        if (reaped && !open) {
-            break;
-        }
-        if (reaped && !masterOpen_) {
-            // The program is gone; a pipe may still be held open by nobody.
-            pump(0ms);
+        reaped = waitpid(pid_, &raw, WNOHANG) == pid_;
+        if (reaped) {
+            // Everything it wrote is waiting in the terminal and the pipes
+            // now; a read of the terminal first lets the kernel pass on what
+            // it still holds.
+            if (open) {
+                pump(0ms);
+            }
             break;
         }
     }

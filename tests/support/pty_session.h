@@ -83,8 +83,8 @@ class Session {
     // The same for the standard output pipe.
     bool waitForStdout(std::string_view text, std::chrono::milliseconds deadline = kDeadline);
     void type(std::string_view keys);
-    // Reads everything left, until the terminal is closed by the program
-    // and it has ended.
+    // Reads everything the program writes until it has ended, and what it
+    // left behind.
     Ending finish(std::chrono::milliseconds deadline = kDeadline);
     void signal(int number);  // to pid()
     void closeTerminal();
@@ -136,7 +136,7 @@ class Session {
                 std::chrono::milliseconds deadline);
 
     pid_t pid_ = -1;
-    int master_ = -1, outPipe_ = -1, errPipe_ = -1, inPipe_ = -1;
+    int master_ = -1, slave_ = -1, outPipe_ = -1, errPipe_ = -1, inPipe_ = -1;
     bool masterOpen_ = true;
     bool jobControl_ = false;
     bool holdStdout_ = false;
