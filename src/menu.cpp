@@ -1,5 +1,6 @@
 #include "menu.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string_view>
 
@@ -8,28 +9,32 @@ namespace {
 // The selected prefix adds bold and blue to whatever rendition is in force,
 // which after the previous line's closing reset is the normal one. The
 // pointer is U+276F, spelled out in UTF-8 whatever the compiler's charset.
-constexpr std::string_view kSelectedPrefix = "\033[1;34m\xE2\x9D\xAF ";
-constexpr std::string_view kOtherPrefix = "\033[0m  ";
-constexpr std::string_view kReset = "\033[0m";
+// Each line opens with a carriage return: curses switches off the line
+// feed's own, so each line brings the cursor back to the first column.
+constexpr std::string_view kSelectedStart = "\r\033[1;34m\xE2\x9D\xAF ";
+constexpr std::string_view kOtherStart = "\r\033[0m  ";
+constexpr std::string_view kEnd = "\033[0m\n";  // the reset, then the line feed
 
 }  // namespace
 
 void printOptions(std::vector<std::string> options, int selected) {
     const int count = static_cast<int>(options.size());
-    // One buffer for every line, carriage return and line feed included,
-    // so that a line costs one insertion and no allocation of its own once
-    // the longest has been seen; the flush then writes it in one piece.
-    // Curses switches off the line feed's carriage return, so each line
-    // brings the cursor back to the first column itself.
-    // cppcheck-suppress variableScope ; out of the loop to keep its buffer
-    std::string line;
+    // One buffer, made once for the longest line, in which each line is
+    // put together: a line costs no allocation and one insertion, and the
+    // flush writes it in one piece.
+    std::size_t longest = 0;
+    for (const std::string& option : options) {
+        longest = std::max(longest, option.size());
+    }
+    std::string line(std::max(kSelectedStart.size(), kOtherStart.size()) + longest + kEnd.size(),
+                     '\0');
     for (int i = 0; i < count; ++i) {
-        line = '\r';
-        line += i == selected ? kSelectedPrefix : kOtherPrefix;
-        line += options[i];
-        line += kReset;
-        line += '\n';
-        std::cout << line << std::flush;
+        const std::string_view start = i == selected ? kSelectedStart : kOtherStart;
+        const std::string& text = options[i];
+        char* end = std::copy(start.begin(), start.end(), line.data());
+        end = std::copy(text.begin(), text.end(), end);
+        end = std::copy(kEnd.begin(), kEnd.end(), end);
+        std::cout.write(line.data(), end - line.data()).flush();
     }
 }
 
