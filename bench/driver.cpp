@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -240,7 +241,8 @@ struct Outcome {
 
 ptyio::Command commandFor(const Picker& picker, const Scenario& scenario, const Wrapper& wrapper) {
     std::vector<std::string> args = wrapper.args;
-    args.push_back(picker.path);
+    // A bare run starts in /, where a path given relative to here would not lead.
+    args.push_back(wrapper.bare ? std::filesystem::absolute(picker.path).string() : picker.path);
     const std::vector<std::string> own = picker.arguments(scenario);
     args.insert(args.end(), own.begin(), own.end());
     if (wrapper.bare) {
