@@ -1,5 +1,5 @@
-// The benchmark's driver: starts each picker the way a user meets it and
-// times it.
+// The benchmark's driver: starts each picker the way a user meets it, times
+// it and counts what it does.
 //
 // Every run gets a fresh 80x24 pseudo-terminal. The driver waits until the
 // picker's first frame has arrived, types K Down keys and Enter in one write,
@@ -8,6 +8,8 @@
 // the moment the child is reaped; CPU time and peak memory are the child's
 // own, from wait4. The pickers take turns run by run, so that a slow spell of
 // the machine falls on all of them alike, and each figure is a median.
+// Then each picker runs again under callgrind and under strace, which count
+// its instructions and system calls: figures that, unlike times, repeat.
 //
 // The child starts as a fork of this driver, and the kernel counts that
 // copy in its peak memory; the driver therefore keeps only a tail of what
@@ -24,18 +26,25 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "expected.h"
@@ -208,6 +217,21 @@ struct Ending {
     std::string errors;
 };
 
+// A program the picker runs under, such as a counting tool, how long a run
+// may take with it, how long the picker must have been quiet after its
+// first frame before the keys are typed, and whether it sees the caller's
+// environment. No program: the picker runs on its own.
+struct Wrapper {
+    std::vector<std::string> args;  // the program and its options, before the picker's
+    std::chrono::seconds deadline = kDeadline;
+    std::chrono::milliseconds settle{0};
+    // TERM, LC_ALL, HOME and PATH alone, and / as the working directory, so
+    // that what the picker counts is the same from any shell and folder
+    // (getenv looks through every variable, and the counts were seen to
+    // change with the folder as well).
+    bool bare = false;
+};
+
 struct Outcome {
     Clock::time_point start;
     Drive drive;
@@ -215,9 +239,22 @@ struct Outcome {
     std::string failure;  // empty when the run went as expected
 };
 
-ptyio::Command commandFor(const Picker& picker, const Scenario& scenario) {
-    std::vector<std::string> args = picker.arguments(scenario);
-    args.insert(args.begin(), picker.path);
+ptyio::Command commandFor(const Picker& picker, const Scenario& scenario, const Wrapper& wrapper) {
+    std::vector<std::string> args = wrapper.args;
+    // A bare run starts in /, where a path given relative to here would not lead.
+    args.push_back(wrapper.bare ? std::filesystem::absolute(picker.path).string() : picker.path);
+    const std::vector<std::string> own = picker.arguments(scenario);
+    args.insert(args.end(), own.begin(), own.end());
+    if (wrapper.bare) {
+        std::vector<std::string> bare = {std::string("TERM=") + kTerm,
+                                         std::string("LC_ALL=") + kLocale};
+        for (const char* name : {"HOME", "PATH"}) {
+            if (const char* value = std::getenv(name)) {
+                bare.push_back(std::string(name) + "=" + value);
+            }
+        }
+        return {std::move(args), std::move(bare)};
+    }
     // LINES and COLUMNS would override the terminal's own size.
     return {std::move(args), ptyio::environmentWith({{"TERM", kTerm},
                                                      {"LC_ALL", kLocale},
@@ -225,16 +262,24 @@ ptyio::Command commandFor(const Picker& picker, const Scenario& scenario) {
                                                      {"COLUMNS", std::nullopt}})};
 }
 
-// Starts `command` on a fresh terminal with its standard error on a pipe;
-// the clock starts just before the fork. Throws std::system_error when it
-// cannot.
-Child startChild(const ptyio::Command& command) {
+// Starts `command` on a fresh terminal with its standard error on a pipe,
+// in the folder / if `atRoot`; the clock starts just before the fork.
+// Throws std::system_error when it cannot.
+Child startChild(const ptyio::Command& command, bool atRoot) {
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0) {
         throw std::system_error(errno, std::generic_category(), "pipe");
     }
     const int errorsIn = err[1];
-    const std::function<void()> errorsToPipe = [errorsIn] { dup2(errorsIn, STDERR_FILENO); };
+    std::function<void()> errorsToPipe = [errorsIn] { dup2(errorsIn, STDERR_FILENO); };
+    if (atRoot) {
+        errorsToPipe = [errorsIn] {
+            dup2(errorsIn, STDERR_FILENO);
+            if (chdir("/") != 0) {
+                _exit(127);
+            }
+        };
+    }
     Child child;
     child.errors = err[0];
     try {
@@ -263,9 +308,9 @@ std::string keysFor(const Scenario& scenario, bool application) {
 
 // Reads everything the child writes into `screen` until its terminal
 // closes, and types the scenario's keys once `complete` says the first frame
-// is complete. Gives up at the deadline.
-Drive drive(const Child& child, const Scenario& scenario, Screen& screen,
-            const FrameTest& complete) {
+// is complete. Gives up at `deadline`.
+Drive drive(const Child& child, const Scenario& scenario, Screen& screen, const FrameTest& complete,
+            std::chrono::seconds deadline) {
     Drive drive;
     std::string keys;
     std::size_t typed = 0;
@@ -276,7 +321,7 @@ Drive drive(const Child& child, const Scenario& scenario, Screen& screen,
     };
     for (bool open = true; open;) {
         const Clock::time_point now = Clock::now();
-        if (now - child.start > kDeadline) {
+        if (now - child.start > deadline) {
             drive.hung = true;
             break;
         }
@@ -339,10 +384,10 @@ std::string choiceFailure(const Picker& picker, const Scenario& scenario, const 
 
 // Why the run did not go as expected; empty when it did.
 std::string failureOf(const Picker& picker, const Scenario& scenario, const Outcome& outcome,
-                      const std::string& tail) {
+                      const std::string& tail, std::chrono::seconds deadline) {
     const int status = outcome.ending.status;
     if (outcome.drive.hung) {
-        return "still running after " + std::to_string(kDeadline.count()) + " s";
+        return "still running after " + std::to_string(deadline.count()) + " s";
     }
     if (!outcome.drive.framed) {
         return "ended before its first frame was complete";
@@ -356,30 +401,39 @@ std::string failureOf(const Picker& picker, const Scenario& scenario, const Outc
     return choiceFailure(picker, scenario, outcome.ending.errors, tail);
 }
 
-// Starts the picker, drives it through the scenario and checks how it ended.
+// Starts the picker, under `wrapper` if it names a program, drives it
+// through the scenario and checks how it ended.
 Outcome runPicker(const Picker& picker, const Scenario& scenario, Screen& screen,
-                  const FrameTest& complete) {
-    const ptyio::Command command = commandFor(picker, scenario);
+                  const FrameTest& complete, const Wrapper& wrapper = {}) {
+    const ptyio::Command command = commandFor(picker, scenario, wrapper);
     Outcome outcome;
     try {
-        const Child child = startChild(command);
+        const Child child = startChild(command, wrapper.bare);
         outcome.start = child.start;
-        outcome.drive = drive(child, scenario, screen, complete);
+        outcome.drive = drive(child, scenario, screen, complete, wrapper.deadline);
         outcome.ending = reap(child, outcome.drive.hung);
     } catch (const std::system_error& e) {
         outcome.failure = e.what();
         return outcome;
     }
-    outcome.failure = failureOf(picker, scenario, outcome, screen.tail());
+    outcome.failure = failureOf(picker, scenario, outcome, screen.tail(), wrapper.deadline);
     return outcome;
 }
 
-// One timed run; the first frame is complete when its marker has arrived.
-Run measureRun(const Picker& picker, const Scenario& scenario) {
+// A run in which the first frame is complete when its marker has arrived
+// and the picker has been quiet for the wrapper's settling time since.
+Outcome runToMarker(const Picker& picker, const Scenario& scenario, const Wrapper& wrapper = {}) {
     Screen screen;
     screen.expect(picker.firstFrame(scenario));
-    const FrameTest markerSeen = [](const Screen& s, Clock::duration) { return s.seen(); };
-    const Outcome outcome = runPicker(picker, scenario, screen, markerSeen);
+    const FrameTest markerSeen = [settle = wrapper.settle](const Screen& s, Clock::duration quiet) {
+        return s.seen() && quiet >= settle;
+    };
+    return runPicker(picker, scenario, screen, markerSeen, wrapper);
+}
+
+// One timed run.
+Run measureRun(const Picker& picker, const Scenario& scenario) {
+    const Outcome outcome = runToMarker(picker, scenario);
     Run run;
     run.failure = outcome.failure;
     run.frameMs = millis(outcome.drive.frameAt - outcome.start);
@@ -471,7 +525,9 @@ struct Settings {
     int runs = 51;
     std::string pickone = PICKONE_BINARY, cursesFloor = CURSES_FLOOR_BINARY,
                 writeFloor = WRITE_FLOOR_BINARY, portable, other;
-    std::string show;  // --show: the one picker to run
+    bool counts = true;  // --no-counts: wall times alone
+    int countRuns = 1;   // runs per count; counts repeat, so one is enough
+    std::string show;    // --show: the one picker to run
     Scenario showScenario{20, 0};
 };
 
@@ -493,6 +549,10 @@ std::optional<Settings> readSettings(int argc, char* argv[]) {
             settings.portable = argv[++i];
         } else if (arg == "--other" && hasValue) {
             settings.other = argv[++i];
+        } else if (arg == "--no-counts") {
+            settings.counts = false;
+        } else if (arg == "--count-runs" && hasValue) {
+            settings.countRuns = std::atoi(argv[++i]);
         } else if (arg == "--show" && i + 3 < argc) {
             settings.show = argv[++i];
             settings.showScenario.options = std::atoi(argv[++i]);
@@ -502,7 +562,7 @@ std::optional<Settings> readSettings(int argc, char* argv[]) {
         }
     }
     const Scenario& shown = settings.showScenario;
-    if (settings.runs < 1 || shown.options < 1 || shown.downs < 0) {
+    if (settings.runs < 1 || settings.countRuns < 1 || shown.options < 1 || shown.downs < 0) {
         return std::nullopt;
     }
     return settings;
@@ -532,6 +592,7 @@ std::vector<Picker> pickers(const Settings& settings) {
 int usage() {
     std::cerr << "usage: driver [--runs R] [--pickone PATH] [--curses-floor PATH]\n"
                  "              [--write-floor PATH] [--portable PATH] [--other PATH]\n"
+                 "              [--no-counts] [--count-runs R]\n"
                  "       driver --show PICKER OPTIONS DOWNS  (one run, its bytes dumped)\n";
     return 2;
 }
@@ -803,8 +864,406 @@ void printRows(const std::string& heading, const std::vector<std::string>& rows)
     }
 }
 
-// Every scenario, its table, then the verdicts; false when a run failed.
-bool measureAll(const std::vector<Picker>& all, int runs) {
+// ---- Counts ----
+//
+// Wall time swings by several per cent from run to run on a shared machine;
+// the instructions a picker executes and the system calls it makes repeat.
+// So each picker also runs under callgrind and under strace, on the same
+// kind of terminal and typed the same keys, once with no key and once with
+// kCountKeys; what a key costs is the difference over kCountKeys, the keys
+// typed after the first frame. These runs come after the timed ones and
+// their times are not looked at.
+//
+// One thing does not repeat: ncurses keys its list of terminfo folders on
+// time(), so a start during which the clock's second turns takes a path
+// some 800 instructions apart. It shows now and then on a busy machine;
+// --count-runs 3 keeps the count that most runs agree on.
+
+constexpr int kCountKeys = 50;
+constexpr int kCountOptions[] = {20, 1000};  // the sizes of the timed scenarios
+// A run under valgrind is tens of times slower than on its own.
+constexpr auto kCountDeadline = 600s;
+// The keys are typed once the picker has had the time to reach its first
+// key read and wait there, as a person's would be: typed while it is still
+// drawing, they could change what curses does (it stops an update when
+// input is waiting).
+constexpr auto kCountSettle = 300ms;
+// N = 1000: pickone's instructions per key over the write floor's: curses
+// and the C++ streams may add at most 40 % to writing the frame's lines.
+constexpr double kInstructionsOverWriteFloor = 1.4;
+
+enum class Tool { instructions, systemCalls };
+
+// What a tool counted in one run, or the difference of two such runs: the
+// total and, for system calls, the number of each kind, by name.
+struct Count {
+    double total = 0;
+    std::map<std::string, double> kinds;
+    bool operator==(const Count& other) const {
+        return total == other.total && kinds == other.kinds;
+    }
+};
+
+// A counting tool found on PATH; `program` is empty when it is not there.
+struct Counter {
+    Tool tool;
+    std::string package;      // its Debian package, also the program's name
+    std::string program;      // its path
+    std::string description;  // what counts, the tool's version and its options
+};
+
+std::vector<Counter> counters() {
+    Counter callgrind{Tool::instructions, "valgrind", ptyio::findOnPath("valgrind"), {}};
+    if (!callgrind.program.empty()) {
+        std::string version = firstLine(callgrind.program + " --version");  // valgrind-3.19.0
+        std::replace(version.begin(), version.end(), '-', ' ');
+        callgrind.description =
+            "instructions: " + version + ", --tool=callgrind --collect-systime=no";
+    }
+    Counter strace{Tool::systemCalls, "strace", ptyio::findOnPath("strace"), {}};
+    if (!strace.program.empty()) {
+        const std::string banner = firstLine(strace.program + " -V");  // strace -- version 6.1
+        const std::size_t at = banner.rfind(' ');
+        strace.description = "system calls: strace " +
+                             (at == std::string::npos ? banner : banner.substr(at + 1)) + ", -f -c";
+    }
+    return {callgrind, strace};
+}
+
+// The counter's command line before the picker's, writing its count to
+// `out`. valgrind's own messages go to a file beside it, so that standard
+// error holds only the picker's.
+std::vector<std::string> counterArgs(const Counter& counter, const std::string& out) {
+    if (counter.tool == Tool::instructions) {
+        return {counter.program, "--tool=callgrind", "--collect-systime=no",
+                "--log-file=" + out + ".log", "--callgrind-out-file=" + out};
+    }
+    return {counter.program, "-f", "-c", "-o", out, "--"};
+}
+
+// callgrind's total of the one event it collects, from its "summary:" line.
+std::optional<Count> readInstructions(const std::string& out) {
+    std::ifstream file(out);
+    const std::string summary = "summary: ";
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind(summary, 0) == 0) {
+            Count count;
+            count.total = std::strtod(line.c_str() + summary.size(), nullptr);
+            return count;
+        }
+    }
+    return std::nullopt;
+}
+
+// strace -c's table: a heading, a rule of dashes, one row per kind of call
+// ("% time, seconds, usecs/call, calls, errors, syscall", errors left blank
+// when there are none), another rule and the total.
+std::optional<Count> readSystemCalls(const std::string& out) {
+    std::ifstream file(out);
+    Count count;
+    int rules = 0;
+    for (std::string line; rules < 2 && std::getline(file, line);) {
+        if (line.rfind("------", 0) == 0) {
+            ++rules;
+            continue;
+        }
+        std::istringstream row(line);
+        const std::vector<std::string> fields((std::istream_iterator<std::string>(row)),
+                                              std::istream_iterator<std::string>());
+        if (rules == 1 && fields.size() >= 5) {
+            const double calls = std::strtod(fields[3].c_str(), nullptr);
+            count.kinds[fields.back()] += calls;
+            count.total += calls;
+        }
+    }
+    return rules == 2 ? std::optional<Count>(count) : std::nullopt;
+}
+
+struct Counted {
+    std::string failure;  // empty when the run went as expected
+    Count count;
+};
+
+// One run of the picker under the counter, its files in `dir`, removed after.
+Counted countRun(const Picker& picker, const Scenario& scenario, const Counter& counter,
+                 const std::string& dir) {
+    const std::string out = dir + "/count";
+    const Outcome outcome = runToMarker(
+        picker, scenario, {counterArgs(counter, out), kCountDeadline, kCountSettle, true});
+    Counted counted{outcome.failure, {}};
+    if (counted.failure.empty()) {
+        const std::optional<Count> count =
+            counter.tool == Tool::instructions ? readInstructions(out) : readSystemCalls(out);
+        if (count) {
+            counted.count = *count;
+        } else {
+            counted.failure = "no count in what " + counter.package + " wrote";
+        }
+    }
+    std::remove(out.c_str());
+    std::remove((out + ".log").c_str());
+    return counted;
+}
+
+// One picker's counts, by number of options, keys typed and tool.
+using Counts = std::map<std::tuple<int, int, Tool>, Count>;
+
+// 1234567.4 as "1,234,567".
+std::string grouped(double value) {
+    std::string digits = fixed(std::fabs(value), 0);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, ",");
+    }
+    return (value <= -0.5 ? "-" : "") + digits;
+}
+
+// The kinds of system call that `count` has more or fewer of than `kept`:
+// " (+1 poll, -1 read)"; empty when they agree or have no kinds.
+std::string kindsApart(const Count& count, const Count& kept) {
+    std::map<std::string, double> apart = count.kinds;
+    for (const auto& [name, calls] : kept.kinds) {
+        apart[name] -= calls;
+    }
+    std::string text;
+    for (const auto& [name, calls] : apart) {
+        if (calls != 0) {
+            text += (text.empty() ? " (" : ", ") + std::string(calls > 0 ? "+" : "") +
+                    grouped(calls) + " " + name;
+        }
+    }
+    return text.empty() ? text : text + ")";
+}
+
+struct Counting {
+    std::vector<Counts> counts;      // counts[p] are those of present[p]
+    std::vector<std::string> notes;  // failed runs, and counts that did not repeat
+    bool failed = false;
+};
+
+// Counts one scenario of the picker under the counter, `runs` times, into
+// `counts`. The count most runs agree on is kept (the first of those that
+// tie), and a note made of each run that failed or counted otherwise.
+void countScenario(const Picker& picker, const Scenario& scenario, const Counter& counter, int runs,
+                   const std::string& dir, Counts& counts, Counting& counting) {
+    const std::string where =
+        picker.name + " under " + counter.package + ", " + scenarioName(scenario) + ": ";
+    std::vector<std::pair<int, Count>> made;  // run number, count
+    for (int r = 1; r <= runs; ++r) {
+        Counted counted = countRun(picker, scenario, counter, dir);
+        if (counted.failure.empty()) {
+            made.emplace_back(r, std::move(counted.count));
+        } else {
+            counting.notes.push_back(where + "failed: " + counted.failure);
+            counting.failed = true;
+        }
+    }
+    const auto agreeing = [&](const Count& count) {
+        return std::count_if(made.begin(), made.end(),
+                             [&](const auto& other) { return other.second == count; });
+    };
+    const auto kept = std::max_element(made.begin(), made.end(), [&](const auto& a, const auto& b) {
+        return agreeing(a.second) < agreeing(b.second);
+    });
+    if (kept == made.end()) {
+        return;
+    }
+    for (const auto& [run, count] : made) {
+        if (!(count == kept->second)) {
+            counting.notes.push_back(where + "run " + std::to_string(run) + " counted " +
+                                     grouped(count.total) + ", against " +
+                                     grouped(kept->second.total) + kindsApart(count, kept->second));
+        }
+    }
+    counts.emplace(std::tuple{scenario.options, scenario.downs, counter.tool}, kept->second);
+}
+
+// Each picker under each counter: with no key and with kCountKeys at each
+// of kCountOptions; the curses floor, which reads one key whatever is
+// typed, only with no key and at one size.
+Counting countAll(const std::vector<const Picker*>& present, const std::vector<Counter>& using_,
+                  int runs, const std::string& dir) {
+    Counting counting;
+    for (const Picker* picker : present) {
+        Counts& counts = counting.counts.emplace_back();
+        const bool startOnly = picker->role == Role::cursesFloor;
+        for (const int options : kCountOptions) {
+            for (const int downs : {0, kCountKeys}) {
+                if (startOnly && (downs > 0 || options != kCountOptions[0])) {
+                    continue;
+                }
+                for (const Counter& counter : using_) {
+                    countScenario(*picker, {options, downs}, counter, runs, dir, counts, counting);
+                }
+            }
+        }
+    }
+    return counting;
+}
+
+std::optional<Count> countAt(const Counts& counts, int options, int downs, Tool tool) {
+    const auto found = counts.find({options, downs, tool});
+    return found == counts.end() ? std::nullopt : std::optional<Count>(found->second);
+}
+
+// What a key costs by this tool at this number of options: the difference
+// between the runs with kCountKeys and with none, over kCountKeys.
+std::optional<Count> keyCost(const Counts& counts, int options, Tool tool) {
+    const std::optional<Count> none = countAt(counts, options, 0, tool);
+    const std::optional<Count> keys = countAt(counts, options, kCountKeys, tool);
+    if (!none || !keys) {
+        return std::nullopt;
+    }
+    Count key;
+    key.total = (keys->total - none->total) / kCountKeys;
+    std::map<std::string, double> kinds = keys->kinds;
+    for (const auto& [name, calls] : none->kinds) {
+        kinds[name] -= calls;
+    }
+    for (const auto& [name, calls] : kinds) {
+        if (calls != 0) {
+            key.kinds[name] = calls / kCountKeys;
+        }
+    }
+    return key;
+}
+
+// A number of calls with as few decimals as it needs, at most two: 1,338,
+// 27, 9.1, 0.02.
+std::string callNumber(double value) {
+    const double hundredths = std::round(value * 100);
+    if (std::fmod(hundredths, 100) == 0) {
+        return grouped(value);
+    }
+    std::string text = fixed(hundredths / 100, 2);
+    if (text.back() == '0') {
+        text.pop_back();
+    }
+    return text;
+}
+
+// The total, then the kinds that count most: "27 (21 write, 3 read, 2
+// rt_sigaction, 1 poll)", and what the others come to.
+std::string systemCallsText(const Count& count) {
+    constexpr std::size_t kLeading = 4;
+    std::vector<std::pair<std::string, double>> kinds(count.kinds.begin(), count.kinds.end());
+    std::stable_sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) {
+        return std::fabs(a.second) > std::fabs(b.second);
+    });
+    std::string named;
+    double rest = count.total;
+    for (std::size_t i = 0; i < std::min(kLeading, kinds.size()); ++i) {
+        named += (named.empty() ? "" : ", ") + callNumber(kinds[i].second) + " " + kinds[i].first;
+        rest -= kinds[i].second;
+    }
+    if (kinds.size() > kLeading) {
+        named += ", " + callNumber(rest) + " other";
+    }
+    return named.empty() ? callNumber(count.total) : callNumber(count.total) + " (" + named + ")";
+}
+
+void printCounts(int options, const std::vector<const Picker*>& present,
+                 const std::vector<Counts>& counts) {
+    std::cout << "### Counts, N = " << options << " options\n\n"
+              << "| picker | start and exit, no key: instructions | system calls "
+                 "| per key: instructions | system calls |\n"
+                 "|---|---:|---|---:|---|\n";
+    const auto cell = [](const std::optional<Count>& count, Tool tool) {
+        if (!count) {
+            return std::string();
+        }
+        return tool == Tool::instructions ? grouped(count->total) : systemCallsText(*count);
+    };
+    for (std::size_t p = 0; p < present.size(); ++p) {
+        const std::optional<Count> startInstructions =
+            countAt(counts[p], options, 0, Tool::instructions);
+        const std::optional<Count> startCalls = countAt(counts[p], options, 0, Tool::systemCalls);
+        if (!startInstructions && !startCalls) {
+            continue;  // not counted at this size
+        }
+        std::cout << "| " << present[p]->name << " | "
+                  << cell(startInstructions, Tool::instructions) << " | "
+                  << cell(startCalls, Tool::systemCalls) << " | "
+                  << cell(keyCost(counts[p], options, Tool::instructions), Tool::instructions)
+                  << " | "
+                  << cell(keyCost(counts[p], options, Tool::systemCalls), Tool::systemCalls)
+                  << " |\n";
+    }
+    std::cout << '\n';
+}
+
+// The rows of the targets table that the counts decide: at the largest
+// size, each build's instructions per key over the write floor's.
+std::vector<std::string> judgeCounts(const std::vector<const Picker*>& present,
+                                     const std::vector<Counts>& counts) {
+    const int options = kCountOptions[std::size(kCountOptions) - 1];
+    std::optional<Count> floor;
+    for (std::size_t p = 0; p < present.size(); ++p) {
+        if (present[p]->role == Role::writeFloor) {
+            floor = keyCost(counts[p], options, Tool::instructions);
+        }
+    }
+    std::vector<std::string> rows;
+    for (std::size_t p = 0; floor && floor->total > 0 && p < present.size(); ++p) {
+        const Role role = present[p]->role;
+        const std::optional<Count> mine = keyCost(counts[p], options, Tool::instructions);
+        if (mine && (role == Role::subject || role == Role::portable || role == Role::otherBuild)) {
+            const std::string who = role == Role::subject ? "" : present[p]->name + ": ";
+            rows.push_back(verdict({options, kCountKeys},
+                                   who + "instructions per key ÷ write floor's",
+                                   mine->total / floor->total, kInstructionsOverWriteFloor));
+        }
+    }
+    return rows;
+}
+
+// Counts every picker with the counters that are installed, a line for each
+// that is not, prints the counts and adds their verdicts to `verdicts`;
+// false when a run failed.
+bool countAndPrint(const std::vector<const Picker*>& present, int runs,
+                   std::vector<std::string>& verdicts) {
+    std::vector<Counter> installedCounters;
+    std::string described;
+    for (const Counter& counter : counters()) {
+        if (counter.program.empty()) {
+            std::cout << "Skipped the counts of "
+                      << (counter.tool == Tool::instructions ? "instructions" : "system calls")
+                      << ": " << counter.package << " not installed (apt-get install "
+                      << counter.package << ")\n";
+            continue;
+        }
+        installedCounters.push_back(counter);
+        described += "  " + counter.description + "\n";
+    }
+    if (installedCounters.empty()) {
+        return true;
+    }
+    char dir[] = "/tmp/pickone-counts.XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        std::cout << "counts: cannot make a folder for them: " << std::strerror(errno) << "\n";
+        return false;
+    }
+    std::cout << "Counts, " << runs << (runs == 1 ? " run" : " runs")
+              << " per count (--count-runs 3: three, keeping the count most agree on):\n"
+              << described << "Per key = (count at K = " << kCountKeys << " − count at K = 0) ÷ "
+              << kCountKeys << ", the keys typed after the first frame.\n\n";
+    const Counting counting = countAll(present, installedCounters, runs, dir);
+    rmdir(dir);
+    for (const std::string& note : counting.notes) {
+        std::cout << note << '\n';
+    }
+    std::cout << (counting.notes.empty() ? "" : "\n");
+    for (const int options : kCountOptions) {
+        printCounts(options, present, counting.counts);
+    }
+    const std::vector<std::string> rows = judgeCounts(present, counting.counts);
+    verdicts.insert(verdicts.end(), rows.begin(), rows.end());
+    return !counting.failed;
+}
+
+// Every scenario, its table, then the counts and the verdicts; false when a
+// run failed.
+bool measureAll(const std::vector<Picker>& all, const Settings& settings) {
+    const int runs = settings.runs;
     printMachine(all);
     const std::vector<const Picker*> present = installed(all);
     std::cout << "Runs: " << runs << " per picker and scenario, taking turns; medians.\n";
@@ -825,6 +1284,9 @@ bool measureAll(const std::vector<Picker>& all, int runs) {
         if (const std::optional<std::string> row = costPerKey(scenario, summaries)) {
             perKey.push_back(*row);
         }
+    }
+    if (settings.counts) {
+        failed = !countAndPrint(present, settings.countRuns, verdicts) || failed;
     }
     printRows(
         "### Targets for pickone\n\n| scenario | measure | value | limit | |\n"
@@ -847,7 +1309,7 @@ int main(int argc, char* argv[]) {
     }
     const std::vector<Picker> all = pickers(*settings);
     if (settings->show.empty()) {
-        return measureAll(all, settings->runs) ? 0 : 1;
+        return measureAll(all, *settings) ? 0 : 1;
     }
     for (const Picker& p : all) {
         if (p.name == settings->show && !p.path.empty()) {
