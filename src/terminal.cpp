@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <string>
 
 // Last: it defines macros named after capabilities (lines, columns, ...).
@@ -117,7 +118,19 @@ sigset_t sessionSignals() {
     return set;
 }
 
-struct sigaction atStart[NSIG];  // each signal of sessionSignals() as found
+// Those that curses takes over when it finds them at their default action;
+// they are left to it, and put back as found when the session ends.
+constexpr int kCursesSignals[] = {SIGINT, SIGTERM, SIGTSTP, SIGWINCH};
+struct sigaction cursesFound[std::size(kCursesSignals)];
+
+bool cursesTakes(int number) {
+    return std::find(std::begin(kCursesSignals), std::end(kCursesSignals), number) !=
+           std::end(kCursesSignals);
+}
+
+// Whether the terminal is the menu's; once it is given back, the handler
+// only ends the program, as the default action would.
+volatile std::sig_atomic_t inSession = 0;
 
 termios shellModes;
 int shellModesFd = -1;  // -1: there are no terminal modes to restore
@@ -166,11 +179,13 @@ void prepareClosingBytes() {
 // so that the caller sees it (and a core dump is made where the limits
 // allow one).
 void leaveOnSignal(int number) {
-    const int at = closingCurrent;
-    std::atomic_signal_fence(std::memory_order_acquire);
-    writeAll(STDOUT_FILENO, closingBytes[at], closingLength[at]);
-    if (shellModesFd >= 0) {
-        tcsetattr(shellModesFd, TCSANOW, &shellModes);
+    if (inSession != 0) {
+        const int at = closingCurrent;
+        std::atomic_signal_fence(std::memory_order_acquire);
+        writeAll(STDOUT_FILENO, closingBytes[at], closingLength[at]);
+        if (shellModesFd >= 0) {
+            tcsetattr(shellModesFd, TCSANOW, &shellModes);
+        }
     }
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
@@ -194,18 +209,22 @@ void saveShellModes() {
     }
 }
 
-// Every ending signal that curses left at its default action. One that is
-// ignored, or has a handler of this process's own (a sanitizer's), is left
-// alone.
-void catchEndingSignals() {
+// Every ending signal at its default action, of those curses takes or of
+// the others, gets leaveOnSignal. One that is ignored, or has a handler of
+// this process's own (a sanitizer's), is put back at once: installing
+// returns what was there, one call for each signal.
+void catchEndingSignals(bool ofCurses) {
     struct sigaction leave {};
     leave.sa_handler = leaveOnSignal;
     sigfillset(&leave.sa_mask);
     forEachEnding([&](int number) {
-        struct sigaction now {};
-        sigaction(number, nullptr, &now);
-        if ((now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL) {
-            sigaction(number, &leave, nullptr);
+        if (cursesTakes(number) != ofCurses) {
+            return;
+        }
+        struct sigaction found {};
+        sigaction(number, &leave, &found);
+        if ((found.sa_flags & SA_SIGINFO) != 0 || found.sa_handler != SIG_DFL) {
+            sigaction(number, &found, nullptr);
         }
     });
 }
@@ -293,21 +312,21 @@ void beginSession() {
     const sigset_t ours = sessionSignals();
     sigset_t before;
     sigprocmask(SIG_BLOCK, &ours, &before);
-    for (int number = 1; number < NSIG; ++number) {
-        if (sigismember(&ours, number) == 1) {
-            sigaction(number, nullptr, &atStart[number]);
-        }
+    for (std::size_t i = 0; i < std::size(kCursesSignals); ++i) {
+        sigaction(kCursesSignals[i], nullptr, &cursesFound[i]);
     }
     takeTerminal();
     keysFromTerminal = isatty(STDIN_FILENO) != 0;
     saveShellModes();
+    catchEndingSignals(false);  // no handler runs before the closing bytes are made
     initscr();
     cbreak();
     noecho();
     curs_set(0);
     prepareClosingBytes();
-    catchEndingSignals();
+    catchEndingSignals(true);  // those curses left at their default
     noteResumes();
+    inSession = 1;
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
@@ -355,10 +374,9 @@ void endSession() {
     sigset_t before;
     sigprocmask(SIG_BLOCK, &ours, &before);
     endwin();
-    for (int number = 1; number < NSIG; ++number) {
-        if (sigismember(&ours, number) == 1) {
-            sigaction(number, &atStart[number], nullptr);
-        }
+    inSession = 0;
+    for (std::size_t i = 0; i < std::size(kCursesSignals); ++i) {
+        sigaction(kCursesSignals[i], &cursesFound[i], nullptr);
     }
     putBack(STDIN_FILENO, movedInput);
     putBack(STDOUT_FILENO, movedOutput);

@@ -18,7 +18,7 @@
 //    SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM, ...): the terminal is restored,
 //    then the program ends by that same signal. SIGKILL cannot be caught.
 //  - a signal ignored at start stays ignored.
-// After endSession() every signal is handled as it was at start.
+// After endSession() every signal acts as it did at start.
 #pragma once
 
 #include <cstddef>
