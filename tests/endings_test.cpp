@@ -422,10 +422,7 @@ TEST(EndingsSlowReader, GetsTheWholeChoice) {
     pty::Options options;
     options.stdoutToPipe = true;
     options.holdStdout = true;
-    std::string big(100000, 'x');
-    for (std::size_t i = 0; i < big.size(); ++i) {
-        big[i] = static_cast<char>('a' + i % 26);
-    }
+    const std::string big = subject::lettered(100000);
     pty::Session run(subject::command("Big", {"small", big}), options);
     ASSERT_TRUE(run.waitFor("small")) << pty::describe(run.finish());
     run.type(kDown + kEnter);

@@ -186,13 +186,7 @@ std::vector<std::string> fiftyThousand() {
     return subject::numbered(50000, std::string(static_cast<std::size_t>(each) - 5, '-'));
 }
 
-std::vector<std::string> oneOf100KB() {
-    std::string big(100000, 'x');
-    for (std::size_t i = 0; i < big.size(); ++i) {
-        big[i] = static_cast<char>('a' + i % 26);
-    }
-    return {"small", big, "after"};
-}
+std::vector<std::string> oneOf100KB() { return {"small", subject::lettered(100000), "after"}; }
 
 class LimitsHugeArguments : public testing::TestWithParam<HugeCase> {};
 

@@ -74,4 +74,12 @@ std::vector<std::string> numbered(int count, const std::string& stem) {
     return options;
 }
 
+std::string lettered(std::size_t size) {
+    std::string text(size, 'a');
+    for (std::size_t i = 0; i < size; ++i) {
+        text[i] = static_cast<char>('a' + i % 26);
+    }
+    return text;
+}
+
 }  // namespace subject

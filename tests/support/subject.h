@@ -22,4 +22,8 @@ std::vector<std::string> command(const std::string& title, const std::vector<std
 // `count` options: `stem` and a number, from 1 up.
 std::vector<std::string> numbered(int count, const std::string& stem = "option ");
 
+// A text of `size` bytes, the alphabet over and over: a long option whose
+// every part can be told from the next.
+std::string lettered(std::size_t size);
+
 }  // namespace subject

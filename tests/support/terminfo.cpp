@@ -32,15 +32,9 @@ std::optional<std::string> cursorTo(const std::string& term, int row, int column
     if (!move) {
         return std::nullopt;
     }
-    int error = 0;
-    setupterm(term.c_str(), STDOUT_FILENO, &error);
+    // Expanding the parameters needs no terminal set up.
     const char* bytes = tiparm(move->c_str(), row, column);
-    std::optional<std::string> result;
-    if (bytes != nullptr) {
-        result = bytes;
-    }
-    del_curterm(cur_term);
-    return result;
+    return bytes != nullptr ? std::optional<std::string>(bytes) : std::nullopt;
 }
 
 std::string after(const std::string& out, const std::string& marker) {
