@@ -36,5 +36,8 @@ inline const std::string kCtrlC = "\x03", kCtrlBackslash = "\x1c", kCtrlZ = "\x1
 inline const std::string kNothingToDo = "Nothing to do\n";
 inline const std::string kInputEnded = "pickone: input ended before a choice was made\n";
 inline const std::string kCannotWrite = "pickone: cannot write the choice: ";  // then the reason
+inline const std::string kCannotUseTerminal = "pickone: cannot use the terminal: ";  // the same
+inline const std::string kNotOurs =
+    "pickone: cannot read the keys: the terminal belongs to another job\n";
 
 }  // namespace expected

@@ -24,6 +24,10 @@ constexpr signed char kDown = 'B';
 
 constexpr const char* kCursorHome = "\033[H";
 
+constexpr const char* kInputEnded = "pickone: input ended before a choice was made";
+constexpr const char* kNotOurs =
+    "pickone: cannot read the keys: the terminal belongs to another job";
+
 constexpr int kNothingToDo = -1;  // exit status 255
 constexpr int kNoChoice = 1;
 
@@ -48,21 +52,35 @@ int main(int argc, char* argv[]) {
     const std::vector<std::string> options(argv + 2, argv + argc);
     const int count = static_cast<int>(options.size());
     int selected = 0;
+    // The texts come from outside: the terminal is shown them, never
+    // commanded by them. Made once, as they never change.
+    const std::string title = shown(argv[1]);
+    std::vector<std::string> lines;
+    lines.reserve(options.size());
+    for (const std::string& option : options) {
+        lines.push_back(shown(option));
+    }
 
-    beginSession();
+    if (const int failure = beginSession()) {
+        std::cerr << "pickone: cannot use the terminal: " << std::strerror(failure) << std::endl;
+        return kNoChoice;
+    }
 
-    const auto redraw = [&] { drawFrame(argv[1], options, selected); };
+    const auto redraw = [&] { drawFrame(title, lines, selected); };
     signed char last = 0;
     do {
         redraw();
 
         int key = 0;
-        bool ok = readKey(key, redraw);
+        KeyRead read = readKey(key, redraw);
         // Only the low byte counts: a key code of curses' own, such as the
         // resize event, then matches none of the keys below and only redraws.
         last = static_cast<signed char>(key);
-        if (ok && last == kEscape) {
-            ok = readKey(key, redraw) && readKey(key, redraw);  // the second byte is not looked at
+        if (read == KeyRead::key && last == kEscape) {
+            read = readKey(key, redraw);  // the second byte is not looked at
+            if (read == KeyRead::key) {
+                read = readKey(key, redraw);
+            }
             last = static_cast<signed char>(key);
             if (last == kUp) {
                 --selected;
@@ -75,9 +93,9 @@ int main(int argc, char* argv[]) {
             // nothing pending it writes nothing.
             refresh();
         }
-        if (!ok) {
+        if (read != KeyRead::key) {
             endSession();
-            std::cerr << "pickone: input ended before a choice was made" << std::endl;
+            std::cerr << (read == KeyRead::notOurs ? kNotOurs : kInputEnded) << std::endl;
             return kNoChoice;
         }
         selected = wrap(selected, 0, count);

@@ -15,13 +15,69 @@ constexpr std::string_view kSelectedStart = "\r\033[1;34m\xE2\x9D\xAF ";
 constexpr std::string_view kOtherStart = "\r\033[0m  ";
 constexpr std::string_view kEnd = "\033[0m\n";  // the reset, then the line feed
 
+constexpr char kEscape = '\033';
+constexpr char kDelete = '\177';
+constexpr char kC1Lead = '\xC2';  // U+0080 to U+009F are C2 80 to C2 9F in UTF-8
+
+bool isC1Trail(char byte) {
+    const auto value = static_cast<unsigned char>(byte);
+    return value >= 0x80 && value <= 0x9F;
+}
+
+// The length of the SGR sequence at the start of `text`, or 0 if none
+// starts there: ESC [, then only digits and semicolons, then m.
+std::size_t sgrLength(std::string_view text) {
+    if (text.size() < 3 || text[0] != kEscape || text[1] != '[') {
+        return 0;
+    }
+    for (std::size_t at = 2; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == 'm') {
+            return at + 1;
+        }
+        if ((c < '0' || c > '9') && c != ';') {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// ^ and the character 64 places on: NUL is ^@, ESC ^[; DEL is ^?.
+void appendCaret(std::string& out, char control) {
+    out += '^';
+    out += control == kDelete ? '?' : static_cast<char>(control + 64);
+}
+
 }  // namespace
+
+std::string shown(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        const auto value = static_cast<unsigned char>(c);
+        if (value >= 0x20 && c != kDelete &&
+            !(c == kC1Lead && at + 1 < text.size() && isC1Trail(text[at + 1]))) {
+            out += c;
+            continue;
+        }
+        if (const std::size_t sgr = sgrLength(text.substr(at))) {
+            out.append(text.substr(at, sgr));
+            at += sgr - 1;
+        } else if (c == kC1Lead) {
+            out += "M-";
+            appendCaret(out, static_cast<char>(static_cast<unsigned char>(text[++at]) - 0x80));
+        } else {
+            appendCaret(out, c);
+        }
+    }
+    return out;
+}
 
 void printOptions(std::vector<std::string> options, int selected) {
     const int count = static_cast<int>(options.size());
     // One buffer, made once for the longest line, in which each line is
-    // put together: a line costs no allocation and one insertion, and the
-    // flush writes it in one piece.
+    // put together, so that the flush writes it in one piece.
     std::size_t longest = 0;
     for (const std::string& option : options) {
         longest = std::max(longest, option.size());

@@ -22,7 +22,9 @@
 
 namespace {
 
-// --- Where the menu runs ----------------------------------------------------
+// Those that curses takes over when it finds them at their default action;
+// they are left to it, and put back as found when the session ends.
+constexpr int kCursesSignals[] = {SIGINT, SIGTERM, SIGTSTP, SIGWINCH};
 
 // What beginSession() did to a standard stream.
 struct Moved {
@@ -30,28 +32,70 @@ struct Moved {
     int saved = -1;           // a copy of what was there; -1: it was closed
 };
 
-Moved movedInput, movedOutput;
+// --- The session's state ----------------------------------------------------
+
+// All that the signal handlers read, and the only state they read. A field
+// the program changes while a handler may run is a volatile sig_atomic_t,
+// or is published through one.
+struct ForHandlers {
+    // Whether the terminal is the menu's; once it is given back, the
+    // handler only ends the program, as the default action would.
+    volatile std::sig_atomic_t inSession = 0;
+    // Set by the wrapped curses handlers: a resume after a stop, a resize.
+    volatile std::sig_atomic_t resumed = 0;
+    volatile std::sig_atomic_t resized = 0;
+    // The handlers that those wrappers call.
+    struct sigaction cursesStop {};
+    struct sigaction cursesResize {};
+
+    termios shellModes{};
+    int shellModesFd = -1;  // -1: there are no terminal modes to restore
+
+    // The closing bytes, in two copies: a handler may interrupt the making
+    // of a new one, and then reads the other, whole. closingCurrent is
+    // published only once the copy it names is complete.
+    char closingBytes[2][256]{};
+    std::size_t closingLength[2]{};
+    volatile std::sig_atomic_t closingCurrent = 0;
+};
+
+struct SessionState {
+    ForHandlers handlers;  // read by the signal handlers
+    Moved input, output;
+    struct sigaction cursesFound[std::size(kCursesSignals)]{};
+    bool keysFromTerminal = false;  // which sends SIGHUP when it goes
+};
+
+SessionState state;
+ForHandlers& shared = state.handlers;
+
+// --- Where the menu runs ----------------------------------------------------
 
 bool isClosed(int fd) { return fcntl(fd, F_GETFD) < 0 && errno == EBADF; }
 
-// Puts `tty` on `fd`, keeping a copy of what was there unless it was closed.
-// Nothing moves when no copy can be made.
-Moved moveTerminalOnto(int fd, int tty, bool closed) {
-    Moved moved;
+// Puts `tty` on `fd`, keeping a copy of what was there unless it was
+// closed. Returns 0, or the errno of the step that failed; then nothing
+// has moved.
+int moveTerminalOnto(int fd, int tty, bool closed, Moved& moved) {
+    int saved = -1;
     if (!closed) {
-        moved.saved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        if (moved.saved < 0) {
-            return moved;
+        saved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        if (saved < 0) {
+            return errno;
         }
     }
-    if (tty != fd) {
-        dup2(tty, fd);
+    if (tty != fd && dup2(tty, fd) < 0) {
+        const int failure = errno;
+        if (saved >= 0) {
+            close(saved);
+        }
+        return failure;
     }
-    moved.toTerminal = true;
-    return moved;
+    moved = {true, saved};
+    return 0;
 }
 
-void putBack(int fd, const Moved& moved) {
+void putBack(int fd, Moved& moved) {
     if (!moved.toTerminal) {
         return;
     }
@@ -61,35 +105,67 @@ void putBack(int fd, const Moved& moved) {
     } else {
         close(fd);  // it was closed: the choice must not reach the terminal instead
     }
+    moved = {};
 }
 
-// Asked before /dev/tty is opened, which would take the lowest closed one.
-void takeTerminal() {
+// `fd` when it is a terminal that can be written to, else -1.
+int writableTerminal(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    return isatty(fd) != 0 && flags >= 0 && (flags & O_ACCMODE) != O_RDONLY ? fd : -1;
+}
+
+// Puts the terminals in place (see terminal.h). The closed streams are
+// asked about before /dev/tty is opened, which takes the lowest closed one.
+// Returns 0, or the errno of the step that failed, when a terminal may be
+// there but cannot be used; then nothing has moved.
+int takeTerminal() {
     const bool inputClosed = isClosed(STDIN_FILENO);
     const bool outputClosed = isClosed(STDOUT_FILENO);
     const bool keysElsewhere = isatty(STDIN_FILENO) == 0;
     const bool menuElsewhere = isatty(STDOUT_FILENO) == 0;
     if (!keysElsewhere && !menuElsewhere) {
-        return;
+        return 0;
     }
     const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (tty < 0) {
-        return;
+    if (tty < 0 && (errno == EMFILE || errno == ENFILE)) {
+        return errno;
     }
-    movedInput = moveTerminalOnto(STDIN_FILENO, tty, inputClosed);
-    if (menuElsewhere) {
-        movedOutput = moveTerminalOnto(STDOUT_FILENO, tty, outputClosed);
+    int failure = 0;
+    if (keysElsewhere && tty >= 0) {
+        failure = moveTerminalOnto(STDIN_FILENO, tty, inputClosed, state.input);
     }
-    if (tty > STDERR_FILENO) {  // else it sits where a closed stream was
+    if (failure == 0 && menuElsewhere) {
+        int menu = tty;
+        for (const int fd : {STDIN_FILENO, STDERR_FILENO}) {
+            if (menu < 0) {
+                menu = writableTerminal(fd);
+            }
+        }
+        if (menu >= 0) {
+            failure = moveTerminalOnto(STDOUT_FILENO, menu, outputClosed, state.output);
+        }
+    }
+    // The terminal's own descriptor stays only where it filled a closed
+    // stream that it was meant for; elsewhere (a closed standard error) it
+    // would be used in passing.
+    const bool filledInput = tty == STDIN_FILENO && state.input.toTerminal;
+    const bool filledOutput = tty == STDOUT_FILENO && state.output.toTerminal;
+    if (tty >= 0 && !filledInput && !filledOutput) {
         close(tty);
     }
+    if (failure != 0) {
+        putBack(STDOUT_FILENO, state.output);
+        putBack(STDIN_FILENO, state.input);
+    }
+    return failure;
 }
 
 // --- Signals ----------------------------------------------------------------
 //
-// Everything a signal handler touches is in this section, and the handlers
-// call only async-signal-safe functions (write, tcsetattr, sigaction,
-// sigprocmask, raise) besides curses' own SIGTSTP handler.
+// Everything a signal handler touches is in ForHandlers above and in this
+// section, and the handlers call only async-signal-safe functions (write,
+// poll, tcsetattr, sigaction, sigprocmask, raise) besides curses' own
+// SIGTSTP and SIGWINCH handlers.
 
 // Signals whose default action ends the program, real-time ones aside.
 constexpr int kEnding[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,
@@ -118,29 +194,10 @@ sigset_t sessionSignals() {
     return set;
 }
 
-// Those that curses takes over when it finds them at their default action;
-// they are left to it, and put back as found when the session ends.
-constexpr int kCursesSignals[] = {SIGINT, SIGTERM, SIGTSTP, SIGWINCH};
-struct sigaction cursesFound[std::size(kCursesSignals)];
-
 bool cursesTakes(int number) {
     return std::find(std::begin(kCursesSignals), std::end(kCursesSignals), number) !=
            std::end(kCursesSignals);
 }
-
-// Whether the terminal is the menu's; once it is given back, the handler
-// only ends the program, as the default action would.
-volatile std::sig_atomic_t inSession = 0;
-
-termios shellModes;
-int shellModesFd = -1;  // -1: there are no terminal modes to restore
-
-// The closing bytes, in two copies: a handler may interrupt the making of
-// a new one, and then reads the other, whole. closingCurrent is published
-// only once the copy it names is complete.
-char closingBytes[2][256];
-std::size_t closingLength[2];
-volatile std::sig_atomic_t closingCurrent = 0;
 
 // A capability the description has: neither absent nor cancelled, which
 // curses marks with a null pointer and with (char*)-1.
@@ -168,23 +225,25 @@ void prepareClosingBytes() {
     append(bytes, exit_ca_mode);
     bytes += '\r';
     append(bytes, keypad_local);
-    const int next = 1 - closingCurrent;
-    closingLength[next] = std::min(bytes.size(), sizeof closingBytes[next]);
-    std::memcpy(closingBytes[next], bytes.data(), closingLength[next]);
+    const int next = 1 - shared.closingCurrent;
+    shared.closingLength[next] = std::min(bytes.size(), sizeof shared.closingBytes[next]);
+    std::memcpy(shared.closingBytes[next], bytes.data(), shared.closingLength[next]);
     std::atomic_signal_fence(std::memory_order_release);
-    closingCurrent = next;
+    shared.closingCurrent = next;
 }
 
 // Does what curses' end would, then ends the program by the same signal,
 // so that the caller sees it (and a core dump is made where the limits
 // allow one).
 void leaveOnSignal(int number) {
-    if (inSession != 0) {
-        const int at = closingCurrent;
+    if (shared.inSession != 0) {
+        const int at = shared.closingCurrent;
         std::atomic_signal_fence(std::memory_order_acquire);
-        writeAll(STDOUT_FILENO, closingBytes[at], closingLength[at]);
-        if (shellModesFd >= 0) {
-            tcsetattr(shellModesFd, TCSANOW, &shellModes);
+        // Nothing is left to do if it fails: the program ends either way.
+        static_cast<void>(
+            writeAll(STDOUT_FILENO, shared.closingBytes[at], shared.closingLength[at]));
+        if (shared.shellModesFd >= 0) {
+            tcsetattr(shared.shellModesFd, TCSANOW, &shared.shellModes);
         }
     }
     struct sigaction byDefault {};
@@ -204,8 +263,8 @@ void leaveOnSignal(int number) {
 // standard output is not a terminal.
 void saveShellModes() {
     const int fd = isatty(STDOUT_FILENO) != 0 ? STDOUT_FILENO : STDERR_FILENO;
-    if (tcgetattr(fd, &shellModes) == 0) {
-        shellModesFd = fd;
+    if (tcgetattr(fd, &shared.shellModes) == 0) {
+        shared.shellModesFd = fd;
     }
 }
 
@@ -230,63 +289,90 @@ void catchEndingSignals(bool ofCurses) {
 }
 
 // Curses stops the program on SIGTSTP and, once it is continued, takes the
-// terminal back and repaints its own screen, which is empty. Its handler is
-// wrapped to learn of the resume: without SA_RESTART, the key read it broke
-// into then fails instead of going on, and readKey() draws.
-struct sigaction cursesStop;
-volatile std::sig_atomic_t resumed = 0;
-
+// terminal back and repaints its own screen, which is empty; on SIGWINCH
+// it notes the new size for the next key read. Both handlers are wrapped,
+// so that readKey() learns of them even when no read was under way.
 void stopThenNote(int number) {
     const int interrupted = errno;
-    cursesStop.sa_handler(number);
-    resumed = 1;
+    shared.cursesStop.sa_handler(number);
+    shared.resumed = 1;
     errno = interrupted;
 }
 
-void noteResumes() {
-    sigaction(SIGTSTP, nullptr, &cursesStop);
-    if ((cursesStop.sa_flags & SA_SIGINFO) != 0 || cursesStop.sa_handler == SIG_DFL ||
-        cursesStop.sa_handler == SIG_IGN) {
-        return;  // curses does not handle it here: nothing to learn
+void resizeThenNote(int number) {
+    const int interrupted = errno;
+    shared.cursesResize.sa_handler(number);
+    shared.resized = 1;
+    errno = interrupted;
+}
+
+// Wraps curses' handler of `number`, kept in `cursesOwn`, in `wrapper`;
+// nothing is wrapped where curses did not take the signal.
+void wrapCurses(int number, struct sigaction& cursesOwn, void (*wrapper)(int), bool restartReads) {
+    sigaction(number, nullptr, &cursesOwn);
+    if ((cursesOwn.sa_flags & SA_SIGINFO) != 0 || cursesOwn.sa_handler == SIG_DFL ||
+        cursesOwn.sa_handler == SIG_IGN) {
+        return;
     }
-    struct sigaction wrapped = cursesStop;
-    wrapped.sa_handler = stopThenNote;
-    wrapped.sa_flags &= ~SA_RESTART;
-    sigaction(SIGTSTP, &wrapped, nullptr);
+    struct sigaction wrapped = cursesOwn;
+    wrapped.sa_handler = wrapper;
+    if (!restartReads) {
+        wrapped.sa_flags &= ~SA_RESTART;
+    }
+    sigaction(number, &wrapped, nullptr);
 }
 
 // --- Keys -------------------------------------------------------------------
 
 // What the key source is doing, asked after curses reported no key: a read
 // cut short by a signal, a stop or a resize looks the same to curses as
-// the end of the input.
+// the end of the input, and so does a non-blocking source with nothing in.
 enum class Source {
-    waiting,  // nothing to read, nothing gone: wait for a key
-    ended,    // readable with nothing to read: the end of file
-    gone,     // hung up or failed
+    readable,  // a key is there, or a signal came: read again
+    ended,     // readable with nothing to read: the end of file
+    gone,      // hung up or failed
 };
 
-Source sourceState(int fd) {
+// Waits in poll, using no processor time, until `fd` has something to
+// say or a stop or a resize is noted. Those two are held while the notes
+// are looked at and let in only by ppoll, so that one landing just before
+// the wait ends it instead of waiting for the next key.
+Source awaitKey(int fd) {
+    sigset_t noted, before;
+    sigemptyset(&noted);
+    sigaddset(&noted, SIGTSTP);
+    sigaddset(&noted, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &noted, &before);
     pollfd source{fd, POLLIN, 0};
     int ready = 0;
-    do {
-        ready = poll(&source, 1, 0);
-    } while (ready < 0 && errno == EINTR);
+    if (shared.resumed == 0 && shared.resized == 0) {
+        ready = ppoll(&source, 1, nullptr, &before);
+    }
+    const int failure = errno;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (ready == 0 || (ready < 0 && failure == EINTR)) {
+        return Source::readable;
+    }
     if (ready < 0) {
         return Source::gone;
     }
-    if (ready == 0) {
-        return Source::waiting;
-    }
     int waiting = 0;
     if ((source.revents & POLLIN) != 0 && ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
-        return Source::waiting;  // a key is there to be read
+        return Source::readable;
     }
     return (source.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ? Source::gone : Source::ended;
 }
 
-// Whether the keys come from a terminal, which sends SIGHUP when it goes.
-bool keysFromTerminal = false;
+// Whether the keys' terminal has another job in its foreground: a read
+// from the background that fails rather than stops (SIGTTIN ignored, or an
+// orphaned process group) cannot succeed until that changes.
+bool keysTerminalElsewhere() {
+    if (!state.keysFromTerminal) {
+        return false;
+    }
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return foreground > 0 && foreground != getpgrp();
+}
 
 }  // namespace
 
@@ -294,6 +380,11 @@ int writeAll(int fd, const char* bytes, std::size_t length) {
     while (length > 0) {
         const ssize_t n = write(fd, bytes, length);
         if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd room{fd, POLLOUT, 0};
+            poll(&room, 1, -1);  // the next write says what became of it
             continue;
         }
         if (n < 0) {
@@ -308,15 +399,18 @@ int writeAll(int fd, const char* bytes, std::size_t length) {
     return 0;
 }
 
-void beginSession() {
+int beginSession() {
     const sigset_t ours = sessionSignals();
     sigset_t before;
     sigprocmask(SIG_BLOCK, &ours, &before);
-    for (std::size_t i = 0; i < std::size(kCursesSignals); ++i) {
-        sigaction(kCursesSignals[i], nullptr, &cursesFound[i]);
+    if (const int failure = takeTerminal()) {
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        return failure;
     }
-    takeTerminal();
-    keysFromTerminal = isatty(STDIN_FILENO) != 0;
+    for (std::size_t i = 0; i < std::size(kCursesSignals); ++i) {
+        sigaction(kCursesSignals[i], nullptr, &state.cursesFound[i]);
+    }
+    state.keysFromTerminal = isatty(STDIN_FILENO) != 0;
     saveShellModes();
     catchEndingSignals(false);  // no handler runs before the closing bytes are made
     initscr();
@@ -325,9 +419,13 @@ void beginSession() {
     curs_set(0);
     prepareClosingBytes();
     catchEndingSignals(true);  // those curses left at their default
-    noteResumes();
-    inSession = 1;
+    // Without SA_RESTART, a key read that a stop broke into fails instead
+    // of going on, and readKey() draws.
+    wrapCurses(SIGTSTP, shared.cursesStop, stopThenNote, false);
+    wrapCurses(SIGWINCH, shared.cursesResize, resizeThenNote, true);
+    shared.inSession = 1;
     sigprocmask(SIG_SETMASK, &before, nullptr);
+    return 0;
 }
 
 void readyForFrame() {
@@ -339,31 +437,40 @@ void readyForFrame() {
     }
 }
 
-bool readKey(int& key, const std::function<void()>& redraw) {
+KeyRead readKey(int& key, const std::function<void()>& redraw) {
     for (;;) {
-        if (resumed != 0) {
-            resumed = 0;
+        // The rest of a frame that a stop cut into lands after curses'
+        // repaint, and a stop may cut into this redraw too: each time, the
+        // screen is cleared and the frame drawn again.
+        while (shared.resumed != 0) {
+            shared.resumed = 0;
+            clearok(stdscr, TRUE);
+            refresh();
             redraw();
         }
+        shared.resized = 0;
         key = wgetch(stdscr);
         if (key == KEY_RESIZE) {
             prepareClosingBytes();  // the bottom line has moved
         }
         if (key != ERR) {
-            return true;
+            return KeyRead::key;
         }
-        if (resumed != 0) {
+        if (shared.resumed != 0) {
             continue;
         }
-        const Source source = sourceState(STDIN_FILENO);
-        if (source == Source::gone && keysFromTerminal) {
+        if (keysTerminalElsewhere()) {
+            return KeyRead::notOurs;
+        }
+        const Source source = awaitKey(STDIN_FILENO);
+        if (source == Source::gone && state.keysFromTerminal) {
             // The terminal wakes its readers before it sends the hangup, so
             // the failed read can come first: end by the hangup all the same
             // (ignored under nohup, and then the input has ended).
             raise(SIGHUP);
         }
-        if (source != Source::waiting) {
-            return false;
+        if (source != Source::readable) {
+            return KeyRead::ended;
         }
     }
 }
@@ -374,11 +481,11 @@ void endSession() {
     sigset_t before;
     sigprocmask(SIG_BLOCK, &ours, &before);
     endwin();
-    inSession = 0;
+    shared.inSession = 0;
     for (std::size_t i = 0; i < std::size(kCursesSignals); ++i) {
-        sigaction(kCursesSignals[i], &cursesFound[i], nullptr);
+        sigaction(kCursesSignals[i], &state.cursesFound[i], nullptr);
     }
-    putBack(STDIN_FILENO, movedInput);
-    putBack(STDOUT_FILENO, movedOutput);
+    putBack(STDIN_FILENO, state.input);
+    putBack(STDOUT_FILENO, state.output);
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }

@@ -27,22 +27,23 @@ using terminfo::after;
 const std::vector<std::string> kFruit = subject::command("Fruit", {"apple", "banana", "cherry"});
 
 enum class Way {
-    enter,         // Down, Enter
-    interrupt,     // Ctrl-C typed: cbreak mode leaves the interrupt key on
-    quit,          // Ctrl-\ typed, which cbreak mode leaves on as well
-    terminate,     // SIGTERM
-    signal,        // the signal the row expects to end it, sent while the menu is up
-    hangupSignal,  // SIGHUP sent while the terminal is still there
-    noInput,       // stdin is /dev/null and there is no controlling terminal
-    inputEnds,     // stdin is a pipe holding Down and no Enter; no controlling terminal
-    hangup,        // the terminal goes away under the program
-    hangupNohup,   // the same, with SIGHUP ignored: the key read fails instead
+    enter,            // Down, Enter
+    interrupt,        // Ctrl-C typed: cbreak mode leaves the interrupt key on
+    quit,             // Ctrl-\ typed, which cbreak mode leaves on as well
+    terminate,        // SIGTERM
+    signal,           // the signal the row expects to end it, sent while the menu is up
+    hangupSignal,     // SIGHUP sent while the terminal is still there
+    noInput,          // stdin is /dev/null and there is no controlling terminal
+    inputEnds,        // stdin is a pipe holding Down and no Enter; no controlling terminal
+    inputEndsInFile,  // the same from a regular file, which is readable at its end too
+    hangup,           // the terminal goes away under the program
+    hangupNohup,      // the same, with SIGHUP ignored: the key read fails instead
 };
 
 // Where standard output goes: the terminal, a pipe, or a place the choice
 // cannot be written to: /dev/full, a closed stream, a pipe whose reader has
-// gone (with SIGPIPE ignored).
-enum class Stdout { terminal, pipe, full, closed, readerGone };
+// gone (with SIGPIPE ignored, or at its default action).
+enum class Stdout { terminal, pipe, full, closed, readerGone, readerGoneSignalled };
 
 // How a run is expected to end: an exit status, or a signal.
 struct Ended {
@@ -71,7 +72,8 @@ struct EndingCase {
 // What standard error should say: why there is no choice, where the
 // program says so itself.
 std::string expectedErrors(const EndingCase& c) {
-    if (c.way == Way::noInput || c.way == Way::inputEnds || c.way == Way::hangupNohup) {
+    if (c.way == Way::noInput || c.way == Way::inputEnds || c.way == Way::inputEndsInFile ||
+        c.way == Way::hangupNohup) {
         return kInputEnded;
     }
     if (c.way != Way::enter) {
@@ -82,7 +84,8 @@ std::string expectedErrors(const EndingCase& c) {
         case Stdout::closed: return kCannotWrite + "Bad file descriptor\n";
         case Stdout::readerGone: return kCannotWrite + "Broken pipe\n";
         case Stdout::terminal:
-        case Stdout::pipe: break;
+        case Stdout::pipe:
+        case Stdout::readerGoneSignalled: break;
     }
     return "";
 }
@@ -93,26 +96,31 @@ class EndingsWays : public testing::TestWithParam<EndingCase> {};
 
 TEST_P(EndingsWays, LeaveTheTerminalAsItWas) {
     const EndingCase& c = GetParam();
-    const bool noInput = c.way == Way::noInput || c.way == Way::inputEnds;
+    const bool noInput =
+        c.way == Way::noInput || c.way == Way::inputEnds || c.way == Way::inputEndsInFile;
     pty::Options options;
     options.term = c.term;
     options.stdoutToPipe = c.out == Stdout::pipe;
     options.stdoutClosed = c.out == Stdout::closed;
-    options.stdoutReaderGone = c.out == Stdout::readerGone;
+    options.stdoutReaderGone = c.out == Stdout::readerGone || c.out == Stdout::readerGoneSignalled;
+    if (c.out == Stdout::readerGone) {
+        options.ignoredSignals = {SIGPIPE};  // so that the write fails instead
+    }
     if (c.out == Stdout::full) {
         options.stdoutFile = "/dev/full";
     }
     options.stdinFromDevNull = c.way == Way::noInput;
-    if (c.way == Way::inputEnds) {
+    if (c.way == Way::inputEnds || c.way == Way::inputEndsInFile) {
         options.input = kDown;
+        options.inputInFile = c.way == Way::inputEndsInFile;
     }
     // Else the keys would come from the terminal and the input never end.
     options.controllingTerminal = !noInput && c.controllingTerminal;
     // There curses sets the modes through stderr, which then must be the terminal.
     options.stderrToTerminal = !c.controllingTerminal;
     options.ignoreHangup = c.way == Way::hangupNohup;
-    // Without a terminal to move it to, the menu stays on a piped stdout.
-    const bool menuOnPipe = !options.controllingTerminal && c.out == Stdout::pipe;
+    // With no terminal anywhere, the menu stays on a piped stdout.
+    const bool menuOnPipe = noInput && !options.stderrToTerminal && c.out == Stdout::pipe;
     const termios before = pty::freshModes();
     pty::Session run(kFruit, options);
     ASSERT_TRUE(menuOnPipe ? run.waitForStdout("cherry") : run.waitFor("cherry")) << run.describe();
@@ -135,7 +143,8 @@ TEST_P(EndingsWays, LeaveTheTerminalAsItWas) {
         case Way::hangup:
         case Way::hangupNohup: run.closeTerminal(); break;
         case Way::noInput:
-        case Way::inputEnds: break;
+        case Way::inputEnds:
+        case Way::inputEndsInFile: break;
     }
     const pty::Ending end = run.finish();
     ASSERT_FALSE(end.timedOut) << run.describe();
@@ -204,16 +213,26 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"brokenPipe", Way::signal, Stdout::terminal, "xterm", killedBy(SIGPIPE), true},
         EndingCase{"realTimeSignal", Way::signal, Stdout::terminal, "xterm", killedBy(SIGRTMIN + 1),
                    true},
-        // No terminal to move the menu to: curses' modes are those of stderr.
+        // No controlling terminal: the menu goes to the terminal on stdin,
+        // never into the choice's pipe.
         EndingCase{"quitPipedWithoutControllingTerminal", Way::signal, Stdout::pipe, "xterm",
                    killedBy(SIGQUIT), true, 0, false},
+        // Pipes all round: there the menu has nowhere to go but stdout.
+        EndingCase{"inputEndsPipesAllRound", Way::inputEnds, Stdout::pipe, "xterm", exitsWith(1),
+                   true},
         // A choice that cannot be written is no success, and a closed
         // stdout does not send it to the terminal instead.
         EndingCase{"enterStdoutFull", Way::enter, Stdout::full, "xterm", exitsWith(1), true},
         EndingCase{"enterStdoutClosed", Way::enter, Stdout::closed, "xterm", exitsWith(1), true},
         EndingCase{"enterReaderGone", Way::enter, Stdout::readerGone, "xterm", exitsWith(1), true},
+        // A reader that has gone ends the writer by SIGPIPE, as for any
+        // command in a pipeline: the signal is not held back.
+        EndingCase{"enterReaderGoneSignalled", Way::enter, Stdout::readerGoneSignalled, "xterm",
+                   killedBy(SIGPIPE), true},
         EndingCase{"noInput", Way::noInput, Stdout::terminal, "xterm", exitsWith(1), true},
         EndingCase{"inputEnds", Way::inputEnds, Stdout::terminal, "xterm", exitsWith(1), true},
+        EndingCase{"inputEndsInFile", Way::inputEndsInFile, Stdout::terminal, "xterm", exitsWith(1),
+                   true},
         // A description without an alternate screen.
         EndingCase{"enterOnLinuxConsole", Way::enter, Stdout::terminal, "linux", exitsWith(0),
                    true},

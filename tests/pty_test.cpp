@@ -11,6 +11,7 @@
 #include "expected.h"
 #include "pty_session.h"
 #include "subject.h"
+#include "terminfo.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST_P(PtyNothingToDo, WritesOnlyTheMessage) {
         EXPECT_EQ(run.piped(), kNothingToDo) << run.describe();
         EXPECT_EQ(run.output(), "") << run.describe();
     } else {
-        EXPECT_EQ(run.output(), "Nothing to do\r\n") << run.describe();
+        EXPECT_EQ(run.output(), pty::asShown(kNothingToDo)) << run.describe();
     }
 }
 
@@ -90,10 +91,13 @@ TEST(PtyFrames, FruitDownEnterWritesFramesThenResultInOrder) {
     EXPECT_EQ(secondAt, firstAt + first.size()) << "bytes between frames\n" << run.describe();
 
     // Curses' start-up clear comes before the first frame, never after it.
-    EXPECT_EQ(out.find("\033[2J", firstAt), std::string::npos) << run.describe();
+    const auto clear = terminfo::capability("xterm", "clear");
+    const auto leaveAlternate = terminfo::capability("xterm", "rmcup");
+    ASSERT_TRUE(clear && leaveAlternate);
+    EXPECT_EQ(out.find(*clear, firstAt), std::string::npos) << run.describe();
     // Curses restores the user's screen after the last cursor home, and the
     // result line comes last of all, in the terminal's normal modes.
-    EXPECT_NE(out.find("\033[?1049l", secondAt), std::string::npos) << run.describe();
+    EXPECT_NE(out.find(*leaveAlternate, secondAt), std::string::npos) << run.describe();
     EXPECT_TRUE(endsWith(out, "banana\r\n")) << run.describe();
     EXPECT_EQ(count(out, kHome + "Fruit\n"), 1U) << run.describe();
 }
@@ -149,6 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The byte after ESC is never looked at; a line feed third ends the loop.
         KeyCase{"escapeAnyByteEnter", kThree, kDown + "\033x" + kEnter, "banana", 2},
         KeyCase{"escapeAnyByteOther", kThree, "\033xq" + kDown + kEnter, "banana", 3},
+        // NUL is a key like any other, not "no key": here the byte after ESC.
+        KeyCase{"escapeNulDown", kThree, std::string("\033\0B", 3) + kEnter, "banana", 2},
         // 0xFF is a key like any other, not the end of input.
         KeyCase{"byteFFRedraws", kThree, "\xff" + kDown + kEnter, "banana", 3},
         // U+00DB: its second byte, 9B, cut to seven bits would be ESC.
@@ -262,19 +268,148 @@ TEST(PtyRedirected, MenuOnTerminalChoiceOnStdout) {
     EXPECT_EQ(run.output().find("banana\r\n"), std::string::npos) << run.describe();
 }
 
-TEST(PtyRedirected, WithoutControllingTerminalTheMenuGoesToStdout) {
+// Wherever the choice goes, the menu goes to a terminal: the controlling
+// one, else the one on stdin, else the one on stderr. Only with no terminal
+// at all does it share the choice's pipe. Where a terminal is there but no
+// descriptor is left to put it in place, nothing is drawn anywhere.
+enum class MenuOn { terminal, pipe, nowhere };
+
+struct MenuCase {
+    const char* name;
+    bool controllingTerminal;
+    std::optional<std::string> keysInPipe;  // stdin a pipe holding the keys
+    bool stderrToTerminal;
+    int descriptorLimit;
+    MenuOn menu;
+    std::string errors;
+};
+
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
+
+class PtyMenuWithStdoutPiped : public testing::TestWithParam<MenuCase> {};
+
+TEST_P(PtyMenuWithStdoutPiped, NeverGoesIntoTheChoice) {
+    const MenuCase& c = GetParam();
     pty::Options options = pipedStdout();
-    options.controllingTerminal = false;  // keys still come from the terminal on stdin
+    options.controllingTerminal = c.controllingTerminal;
+    options.input = c.keysInPipe;
+    options.stderrToTerminal = c.stderrToTerminal;
+    options.descriptorLimit = c.descriptorLimit;
     pty::Session run(kFruit, options);
     const std::string first = "Fruit\n" + optionLines(kThree, 0);
-    ASSERT_TRUE(run.waitForStdout(first)) << run.describe();
-    run.type(kDown + kEnter);
+    const std::string frames = first + kHome + "Fruit\n" + optionLines(kThree, 1) + kHome;
+    if (c.menu == MenuOn::terminal) {
+        ASSERT_TRUE(run.waitFor(first)) << run.describe();
+        if (!c.keysInPipe) {
+            run.type(kDown + kEnter);
+        }
+    }
+    const pty::Ending end = run.finish();
+    if (c.menu == MenuOn::nowhere) {
+        EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
+        EXPECT_EQ(run.output(), "") << run.describe();
+        EXPECT_EQ(run.piped(), "") << run.describe();
+        EXPECT_EQ(run.errors(), c.errors) << run.describe();
+        EXPECT_TRUE(pty::sameModes(run.modes(), pty::freshModes())) << run.describe();
+        return;
+    }
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
+    if (c.menu == MenuOn::terminal) {
+        EXPECT_EQ(run.piped(), "banana\n") << run.describe();
+        EXPECT_NE(run.output().find(frames), std::string::npos) << run.describe();
+    } else {
+        EXPECT_NE(run.piped().find(frames), std::string::npos) << run.describe();
+        EXPECT_TRUE(endsWith(run.piped(), "banana\n")) << run.describe();
+    }
+    EXPECT_EQ(run.errors(), c.errors) << run.describe();
+}
+
+// Keys in a pipe: Down, and a line feed, as a script would give Enter.
+const std::string kDownEnterInPipe = kDown + "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PtyMenuWithStdoutPiped,
+    testing::Values(
+        // As under setsid, or in a root without /dev: stdin is still the terminal.
+        MenuCase{"noControllingTerminal", false, std::nullopt, false, 0, MenuOn::terminal, ""},
+        MenuCase{"noControllingTerminalStdinPiped", false, kDownEnterInPipe, true, 0,
+                 MenuOn::terminal, ""},
+        MenuCase{"pipesAllRound", false, kDownEnterInPipe, false, 0, MenuOn::pipe, ""},
+        // `ulimit -n 5`: room for the terminal and the copy of stdout.
+        MenuCase{"fiveDescriptors", true, std::nullopt, false, 5, MenuOn::terminal, ""},
+        MenuCase{"fourDescriptors", true, std::nullopt, false, 4, MenuOn::nowhere,
+                 kCannotUseTerminal + "Too many open files\n"}),
+    [](const testing::TestParamInfo<MenuCase>& info) { return info.param.name; });
+
+// `2>&-`: opening the terminal must not fill the closed stderr, where the
+// program's message would then reach the terminal.
+TEST(PtyRedirected, ClosedStderrStaysClosed) {
+    pty::Options options;
+    options.stdoutFile = "/dev/full";
+    options.stderrClosed = true;
+    pty::Session run(kFruit, options);
+    ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
+    run.type(kEnter);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
+    EXPECT_EQ(run.output().find(kCannotWrite), std::string::npos) << run.describe();
+}
+
+// --- Text from outside --------------------------------------------------------
+//
+// Titles and options come from file names and command output: the terminal
+// shows what they hold and never obeys it, and the choice is still the
+// bytes given.
+
+struct HostileCase {
+    const char* name;
+    std::string text;
+    std::string shownAs;
+};
+
+const std::vector<HostileCase> kHostile = {
+    {"forgesTheLineAbove", "zz\033[1A\033[2K\r  fake-option", "zz^[[1A^[[2K^M  fake-option"},
+    {"retitlesTheWindow", "\033]2;PWNED\a", "^[]2;PWNED^G"},
+    {"clearsTheScreen", "\033[2J", "^[[2J"},
+    {"holdsALineFeed", "line\nfeed", "line^Jfeed"},
+    {"holdsACsiControl",
+     "\xc2\x9b"
+     "2J",
+     "M-^[2J"},
+    {"isColoured", "\033[31mred\033[0m", "\033[31mred\033[0m"},
+};
+
+class PtyHostileText : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(PtyHostileText, IsShownAndChosenExactly) {
+    const std::size_t chosen = GetParam();
+    SCOPED_TRACE(kHostile[chosen].name);
+    std::vector<std::string> args = {kBinary, "Files \033]0;x\a\n"};
+    std::vector<std::string> shown;
+    for (const HostileCase& c : kHostile) {
+        args.push_back(c.text);
+        shown.push_back(c.shownAs);
+    }
+    pty::Session run(args, pipedStdout());
+    const std::string first = "Files ^[]0;x^G^J\n" + optionLines(shown, 0);
+    ASSERT_TRUE(run.waitFor(first)) << run.describe();
+    std::string keys;
+    for (std::size_t down = 0; down < chosen; ++down) {
+        keys += kDown;
+    }
+    run.type(keys + kEnter);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
-    const std::string tail = kHome + "Fruit\n" + optionLines(kThree, 1) + kHome;
-    EXPECT_NE(run.piped().find(first), std::string::npos) << run.describe();
-    EXPECT_NE(run.piped().find(tail), std::string::npos) << run.describe();
-    EXPECT_TRUE(endsWith(run.piped(), "banana\n")) << run.describe();
+    EXPECT_NE(run.output().find("Files ^[]0;x^G^J\n" +
+                                optionLines(shown, static_cast<int>(chosen)) + kHome),
+              std::string::npos)
+        << run.describe();
+    EXPECT_EQ(run.piped(), kHostile[chosen].text + "\n") << run.describe();
 }
+
+INSTANTIATE_TEST_SUITE_P(Options, PtyHostileText, testing::Range(std::size_t{0}, kHostile.size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             return std::string(kHostile[info.param].name);
+                         });
 
 }  // namespace

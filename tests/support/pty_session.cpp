@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -49,23 +50,46 @@ int pipeHolding(const std::string& bytes) {
     return in[0];
 }
 
+// A regular file holding `bytes`, open for reading from its start; it has
+// no name left.
+int fileHolding(const std::string& bytes) {
+    char name[] = "/tmp/pickone-input-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) {
+        throw std::runtime_error("mkstemp failed");
+    }
+    unlink(name);
+    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        lseek(fd, 0, SEEK_SET) != 0) {
+        throw std::runtime_error("cannot write the input file");
+    }
+    return fd;
+}
+
 // The stand-in shell of Options::jobControl, in the forked child; never returns.
-[[noreturn]] void runAsJob(const ptyio::Command& command, bool ignoreStop) {
+[[noreturn]] void runAsJob(const ptyio::Command& command, bool ignoreStop, bool background) {
     const int tty = open("/dev/tty", O_RDWR);
     std::signal(SIGTTOU, SIG_IGN);  // giving the terminal away from the background
     const pid_t job = fork();
     if (job == 0) {
         setpgid(0, 0);
-        tcsetpgrp(tty, getpid());
+        if (!background) {
+            tcsetpgrp(tty, getpid());
+        }
         close(tty);
-        std::signal(SIGTTOU, SIG_DFL);
+        std::signal(SIGTTOU, background ? SIG_IGN : SIG_DFL);
+        if (background) {
+            std::signal(SIGTTIN, SIG_IGN);
+        }
         if (ignoreStop) {
             std::signal(SIGTSTP, SIG_IGN);
         }
         command.exec();
     }
     setpgid(job, job);
-    tcsetpgrp(tty, job);
+    if (!background) {
+        tcsetpgrp(tty, job);
+    }
     for (;;) {
         int raw = 0;
         if (waitpid(job, &raw, WUNTRACED) < 0) {
@@ -152,7 +176,9 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
     if ((options.stdoutToPipe && pipe(out) != 0) || pipe(err) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    const int in = options.input ? pipeHolding(*options.input) : -1;
+    const int in = !options.input        ? -1
+                   : options.inputInFile ? fileHolding(*options.input)
+                                         : pipeHolding(*options.input);
     const ptyio::Command command(args, knownEnvironment(options));
     // In the child, between the fork and the exec.
     const auto arrange = [&] {
@@ -160,7 +186,7 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
         // copy, which the program inherits: with all three standard streams
         // redirected, the terminal would otherwise be hung up until the
         // program opens /dev/tty.
-        fcntl(STDIN_FILENO, F_DUPFD, 10);
+        const int held = fcntl(STDIN_FILENO, F_DUPFD, 10);
         // Ctrl-\ ends the program with a core dump where the limits allow
         // one; the tests want none.
         const rlimit noCore{0, 0};
@@ -186,10 +212,19 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
         if (options.ignoreHangup) {
             std::signal(SIGHUP, SIG_IGN);
         }
+        for (const int number : options.ignoredSignals) {
+            std::signal(number, SIG_IGN);
+        }
+        if (options.nonBlockingTerminal) {
+            fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+        }
         if (options.stdoutToPipe) {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
+            if (options.stdoutNonBlocking) {
+                fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+            }
         }
         if (options.stdoutFile) {
             const int file = open(options.stdoutFile->c_str(), O_WRONLY);
@@ -203,7 +238,6 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
                 dup2(gone[1], STDOUT_FILENO);
                 close(gone[1]);
             }
-            std::signal(SIGPIPE, SIG_IGN);
         }
         if (options.stdoutClosed) {
             close(STDOUT_FILENO);
@@ -213,8 +247,22 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
         }
         close(err[0]);
         close(err[1]);
+        if (options.stderrClosed) {
+            close(STDERR_FILENO);
+        }
+        if (options.descriptorLimit > 0) {
+            // What the test runner left open would count against the limit.
+            for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) {
+                if (fd != held) {
+                    close(fd);
+                }
+            }
+            const auto limit = static_cast<rlim_t>(options.descriptorLimit);
+            const rlimit descriptors{limit, limit};
+            setrlimit(RLIMIT_NOFILE, &descriptors);
+        }
         if (options.jobControl) {
-            runAsJob(command, options.ignoreStop);
+            runAsJob(command, options.ignoreStop, options.background);
         }
     };
     const ptyio::Spawned child =
@@ -457,6 +505,37 @@ termios Session::modes() const {
         throw std::runtime_error(std::string("tcgetattr: ") + std::strerror(errno));
     }
     return modes;
+}
+
+void Session::fillTerminal(char filler) {
+    const int flags = fcntl(slave_, F_GETFL);
+    fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+    const std::string block(512, filler);
+    while (write(slave_, block.data(), block.size()) > 0) {
+    }
+    // Byte by byte into what room is left.
+    while (write(slave_, block.data(), 1) > 0) {
+    }
+    fcntl(slave_, F_SETFL, flags);
+}
+
+std::chrono::milliseconds Session::processorTime() const {
+    std::ifstream stat("/proc/" + std::to_string(program()) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text) || text.rfind(')') == std::string::npos) {
+        return std::chrono::milliseconds(-1);
+    }
+    // After the name in parentheses: the state, then fields 4 to 13, then
+    // utime and stime, in clock ticks.
+    std::istringstream fields(text.substr(text.rfind(')') + 1));
+    std::string field;
+    for (int i = 3; i <= 13 && fields >> field; ++i) {
+    }
+    long long user = 0, system = 0;
+    if (!(fields >> user >> system)) {
+        return std::chrono::milliseconds(-1);
+    }
+    return std::chrono::milliseconds((user + system) * 1000 / sysconf(_SC_CLK_TCK));
 }
 
 long Session::peakMemoryKiB() const {

@@ -39,19 +39,31 @@ struct Options {
     // as a script would feed it; the terminal stays on stdout. What the
     // program leaves unread stays there for unreadInput().
     std::optional<std::string> input;
+    // Options::input from a regular file instead, as `< keys.txt` gives it.
+    bool inputInFile = false;
     bool ignoreHangup = false;  // as under nohup
     bool ignoreStop = false;    // SIGTSTP ignored from the start
-    bool stdinClosed = false;   // started with `<&-`
+    // Ignored from the start as well, as a caller's `trap '' INT` leaves them.
+    std::vector<int> ignoredSignals;
+    bool stdinClosed = false;  // started with `<&-`
     // Standard output elsewhere than the terminal or a pipe: closed (`>&-`),
     // a file opened for writing (such as /dev/full), or a pipe whose reader
-    // has gone, with SIGPIPE ignored so that the write fails instead.
+    // has gone (SIGPIPE as the caller left it: its default, unless ignored).
     bool stdoutClosed = false;
     std::optional<std::string> stdoutFile;
     bool stdoutReaderGone = false;
     // The stdout pipe is not read until releaseStdout(): a reader that is
     // slow to come.
     bool holdStdout = false;
-    bool stderrToTerminal = false;  // else stderr goes to a pipe of its own
+    bool stdoutNonBlocking = false;  // the stdout pipe's writing end is non-blocking
+    bool stderrToTerminal = false;   // else stderr goes to a pipe of its own
+    bool stderrClosed = false;       // started with `2>&-`
+    // The terminal's open file is non-blocking, as another program may
+    // leave it.
+    bool nonBlockingTerminal = false;
+    // The most descriptors the program may have open (`ulimit -n`); 0: as
+    // the caller's.
+    int descriptorLimit = 0;
     // Runs the program as a job of a stand-in shell, so that the terminal's
     // stop key can stop it (the kernel ignores it in an orphaned process
     // group). The shell stops itself while the job is stopped, so pid() is
@@ -60,6 +72,9 @@ struct Options {
     // foreground and continues it, as `fg` does; the shell ends as the job
     // ended.
     bool jobControl = false;
+    // With jobControl: the job is started in the background, with SIGTTIN
+    // and SIGTTOU ignored, as `(trap '' TTIN TTOU; exec pickone ...) &`.
+    bool background = false;
 };
 
 struct Ending {
@@ -111,6 +126,13 @@ class Session {
     termios modes() const;
     // Sets the terminal's size; the kernel sends SIGWINCH to its foreground.
     void resize(unsigned short rows, unsigned short columns);
+    // Fills the terminal's output queue from outside until it holds no
+    // more, so that the program's next write blocks before its first byte.
+    // The filler is `filler` over and over; the next read takes it in.
+    void fillTerminal(char filler);
+    // The processor time program() has used so far, user and system; a
+    // negative duration once it has ended.
+    std::chrono::milliseconds processorTime() const;
     // The running program's peak resident memory since it started, in KiB;
     // -1 once it has ended. (The peak that wait4 reports would include the
     // copy of this process that the fork made before the program started.)

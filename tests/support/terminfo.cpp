@@ -6,6 +6,7 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <utility>
 #include <vector>
 
 namespace terminfo {
@@ -48,11 +49,18 @@ std::string afterEnd(const std::string& out, const std::string& term) {
         return "(no show-cursor sequence)";
     }
     std::string rest = after(out, *show);
-    for (const std::optional<std::string>& part :
-         {capability(term, "rmcup"), std::optional<std::string>("\r"), capability(term, "rmkx")}) {
-        if (part && rest.compare(0, part->size(), *part) == 0) {
-            rest.erase(0, part->size());
+    // Each one the description has must be there, in this order: without
+    // one the terminal is not given back whole.
+    const std::pair<const char*, std::optional<std::string>> parts[] = {
+        {"rmcup", capability(term, "rmcup")}, {"CR", "\r"}, {"rmkx", capability(term, "rmkx")}};
+    for (const auto& [name, part] : parts) {
+        if (!part) {
+            continue;
         }
+        if (rest.compare(0, part->size(), *part) != 0) {
+            return std::string("(no ") + name + " after the show-cursor sequence)";
+        }
+        rest.erase(0, part->size());
     }
     return rest;
 }

@@ -20,8 +20,10 @@ std::string after(const std::string& out, const std::string& marker);
 
 // What the terminal received after curses ended, for a run with TERM=`term`:
 // on curses' last show-cursor sequence follow its leaving the alternate
-// screen, a carriage return and its keypad reset (those the description
-// has), then, after a choice, the result line, which is what this returns.
+// screen, a carriage return and its keypad reset (each one that the
+// description has), then, after a choice, the result line, which is what
+// this returns. Without one of them it returns a text saying which is
+// missing, which no expected result line matches.
 std::string afterEnd(const std::string& out, const std::string& term);
 
 }  // namespace terminfo
