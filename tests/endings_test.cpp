@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "expected.h"
@@ -25,6 +26,22 @@ using namespace expected;
 using terminfo::after;
 
 const std::vector<std::string> kFruit = subject::command("Fruit", {"apple", "banana", "cherry"});
+
+std::size_t count(const std::string& haystack, const std::string& needle) {
+    std::size_t n = 0;
+    for (auto at = haystack.find(needle); at != std::string::npos;
+         at = haystack.find(needle, at + needle.size())) {
+        ++n;
+    }
+    return n;
+}
+
+// The xterm description's own strings, which curses writes for it.
+std::string xterm(const char* name) {
+    const auto value = terminfo::capability("xterm", name);
+    EXPECT_TRUE(value) << "xterm has no " << name;
+    return value.value_or("(xterm has no " + std::string(name) + ")");
+}
 
 enum class Way {
     enter,            // Down, Enter
@@ -280,16 +297,16 @@ TEST_P(EndingsSuspend, StopsInNormalModesAndResumesWithTheMenu) {
     run.type(kCtrlZ);
     ASSERT_TRUE(run.waitStopped()) << run.describe();
     // What it wrote before it stopped may still be on its way.
-    run.waitFor("\033[?25h", typedAt);
-    run.waitFor("\033[?1049l", typedAt);
+    run.waitFor(xterm("cnorm"), typedAt);
+    run.waitFor(xterm("rmcup"), typedAt);
     const termios stopped = run.modes();
     EXPECT_TRUE(pty::sameModes(stopped, before))
         << "before:  " << pty::describe(before) << "\nstopped: " << pty::describe(stopped);
     const std::string atStop = run.output();
-    EXPECT_NE(after(atStop, "\033[?25l").find("\033[?25h"), std::string::npos)
+    EXPECT_NE(after(atStop, xterm("civis")).find(xterm("cnorm")), std::string::npos)
         << "the cursor is hidden while stopped\n"
         << run.describe();
-    EXPECT_NE(after(atStop, "\033[?1049h").find("\033[?1049l"), std::string::npos)
+    EXPECT_NE(after(atStop, xterm("smcup")).find(xterm("rmcup")), std::string::npos)
         << "the alternate screen stays while stopped\n"
         << run.describe();
     for (int i = 1; i <= c.resizes; ++i) {
@@ -303,14 +320,19 @@ TEST_P(EndingsSuspend, StopsInNormalModesAndResumesWithTheMenu) {
         << run.describe();
     // Curses repaints its own, empty, screen; then, without a key, the whole
     // frame follows it, banana still marked, starting from the top.
-    ASSERT_TRUE(run.waitFor("\033[2J", atStop.size())) << run.describe();
-    const std::size_t repaintAt = run.output().find("\033[2J", atStop.size());
+    ASSERT_TRUE(run.waitFor(xterm("clear"), atStop.size())) << run.describe();
+    const std::size_t repaintAt = run.output().find(xterm("clear"), atStop.size());
     const std::string frame = kHome + "Fruit\n" + optionLines({"apple", "banana", "cherry"}, 1);
-    EXPECT_TRUE(run.waitFor(frame, repaintAt)) << "no frame after the resume\n" << run.describe();
+    ASSERT_TRUE(run.waitFor(frame, repaintAt)) << "no frame after the resume\n" << run.describe();
+    const std::size_t resumedAt = run.output().find(frame, repaintAt) + frame.size();
     run.type(kDown + kEnter);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
     EXPECT_EQ(terminfo::afterEnd(run.output(), "xterm"), "cherry\r\n") << run.describe();
+    // Once back, one frame a key, as before the stop; a new size is one
+    // key more.
+    const std::size_t frames = c.resizes > 0 ? 2 : 1;
+    EXPECT_EQ(count(run.output().substr(resumedAt), "Fruit\n"), frames) << run.describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndingsSuspend,
@@ -367,8 +389,8 @@ TEST_P(EndingsEarlySignal, LeavesTheTerminalAsItWas) {
         const bool broken = end.timedOut || !pty::sameModes(run.modes(), fresh) ||
                             (out.find(*hide) != std::string::npos &&
                              after(out, *hide).find(*show) == std::string::npos) ||
-                            (out.find("\033[?1049h") != std::string::npos &&
-                             after(out, "\033[?1049h").find("\033[?1049l") == std::string::npos);
+                            (out.find(xterm("smcup")) != std::string::npos &&
+                             after(out, xterm("smcup")).find(xterm("rmcup")) == std::string::npos);
         ASSERT_FALSE(broken) << "run " << i << ", signal " << delay << " us after the start\n"
                              << pty::describe(run.modes()) << "\n"
                              << run.describe();
@@ -386,12 +408,14 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingsEarlySignal,
 
 // A signal that cuts a frame's write short (a resize, a stop and resume)
 // while the frame is blocked on a terminal that reads slowly: the frames
-// after it are drawn whole, and the choice is right.
+// after it are drawn whole, and the choice is right. A write cut before its
+// first byte fails, and leaves the output stream failed.
 enum class Interruption { resize, stopAndContinue };
 
 struct CutShortCase {
     const char* name;
     Interruption by;
+    bool beforeTheFirstByte = false;  // the terminal is full before the frame starts
 };
 
 void PrintTo(const CutShortCase& c, std::ostream* os) { *os << c.name; }
@@ -406,13 +430,16 @@ TEST_P(EndingsCutShortFrame, LeavesTheNextFramesWhole) {
     pty::Session run(subject::command("Big", list), options);
     ASSERT_TRUE(run.waitFor(list.back() + kLineEnd)) << pty::describe(run.finish());
     ASSERT_TRUE(run.waitForRead()) << pty::describe(run.finish());
+    if (c.beforeTheFirstByte) {
+        run.fillTerminal('z');
+    }
     run.type(kDown);
     // Nothing is read from the terminal meanwhile, so the frame fills it up.
     ASSERT_TRUE(run.waitBlockedWriting(STDOUT_FILENO)) << pty::describe(run.finish());
     if (c.by == Interruption::resize) {
         run.resize(30, 100);
     } else {
-        kill(run.program(), SIGTSTP);
+        run.signalProgram(SIGTSTP);
         ASSERT_TRUE(run.waitStopped()) << pty::describe(run.finish());
         run.signal(SIGCONT);
     }
@@ -432,30 +459,261 @@ TEST_P(EndingsCutShortFrame, LeavesTheNextFramesWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EndingsCutShortFrame,
     testing::Values(CutShortCase{"byResize", Interruption::resize},
-                    CutShortCase{"byStopAndContinue", Interruption::stopAndContinue}),
+                    CutShortCase{"byStopAndContinue", Interruption::stopAndContinue},
+                    CutShortCase{"byStopBeforeTheFirstByte", Interruption::stopAndContinue, true}),
     [](const testing::TestParamInfo<CutShortCase>& info) { return info.param.name; });
 
-// A long choice into a pipe whose reader is slow to come, while the window
-// is resized: the whole choice arrives, or the status is not 0.
+// A long choice into a non-blocking pipe whose reader is slow to come: the
+// writes stop short and then find the pipe full, and the whole choice
+// arrives all the same, or the status is not 0.
 TEST(EndingsSlowReader, GetsTheWholeChoice) {
     pty::Options options;
     options.stdoutToPipe = true;
     options.holdStdout = true;
+    options.stdoutNonBlocking = true;
     const std::string big = subject::lettered(100000);
     pty::Session run(subject::command("Big", {"small", big}), options);
     ASSERT_TRUE(run.waitFor("small")) << pty::describe(run.finish());
     run.type(kDown + kEnter);
-    ASSERT_TRUE(run.waitFor("\033[?1049l")) << pty::describe(run.finish());
-    for (const unsigned short rows : {30, 20}) {
-        ASSERT_TRUE(run.waitBlockedWriting(STDOUT_FILENO)) << pty::describe(run.finish());
-        run.resize(rows, 90);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    ASSERT_TRUE(run.waitUntil([&] { return run.stdoutQueued() >= run.stdoutCapacity(); }))
+        << pty::describe(run.finish());
     run.releaseStdout();
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 0)) << "stderr: " << run.errors();
     EXPECT_TRUE(run.piped() == big + "\n") << "got " << run.piped().size() << " bytes";
 }
+
+// What lands while the choice is blocked in its write, the terminal given
+// back already: the caller's dispositions hold again, so a stop is a plain
+// stop, a resize nothing, and a signal ignored at start still ignored.
+// Either way the whole choice arrives, with the terminal in its own modes.
+enum class Meanwhile { interruptIgnored, stopAndContinue, resize };
+
+struct DuringCase {
+    const char* name;
+    Meanwhile what;
+};
+
+void PrintTo(const DuringCase& c, std::ostream* os) { *os << c.name; }
+
+class EndingsDuringTheChoice : public testing::TestWithParam<DuringCase> {};
+
+TEST_P(EndingsDuringTheChoice, LeaveTheChoiceWholeAndTheTerminalAlone) {
+    const DuringCase& c = GetParam();
+    pty::Options options;
+    options.stdoutToPipe = true;
+    options.holdStdout = true;
+    options.jobControl = c.what == Meanwhile::stopAndContinue;
+    if (c.what == Meanwhile::interruptIgnored) {
+        options.ignoredSignals = {SIGINT};
+    }
+    const termios fresh = pty::freshModes();
+    const std::string big = subject::lettered(100000);
+    pty::Session run(subject::command("Big", {"small", big}), options);
+    ASSERT_TRUE(run.waitFor("small")) << pty::describe(run.finish());
+    run.type(kDown + kEnter);
+    // The terminal given back, then the write of the choice.
+    ASSERT_TRUE(run.waitFor(xterm("rmkx"))) << pty::describe(run.finish());
+    ASSERT_TRUE(run.waitBlockedWriting(STDOUT_FILENO)) << pty::describe(run.finish());
+    switch (c.what) {
+        case Meanwhile::interruptIgnored: run.type(kCtrlC); break;
+        case Meanwhile::resize: run.resize(30, 90); break;
+        case Meanwhile::stopAndContinue:
+            run.type(kCtrlZ);
+            ASSERT_TRUE(run.waitStopped()) << pty::describe(run.finish());
+            EXPECT_TRUE(pty::sameModes(run.modes(), fresh)) << pty::describe(run.modes());
+            run.signal(SIGCONT);
+            break;
+    }
+    ASSERT_TRUE(run.waitBlockedWriting(STDOUT_FILENO)) << pty::describe(run.finish());
+    EXPECT_TRUE(pty::sameModes(run.modes(), fresh)) << pty::describe(run.modes());
+    run.releaseStdout();
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << "stderr: " << run.errors();
+    EXPECT_TRUE(run.piped() == big + "\n") << "got " << run.piped().size() << " bytes";
+    EXPECT_TRUE(pty::sameModes(run.modes(), fresh)) << pty::describe(run.modes());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndingsDuringTheChoice,
+    testing::Values(DuringCase{"interruptIgnored", Meanwhile::interruptIgnored},
+                    DuringCase{"stopAndContinue", Meanwhile::stopAndContinue},
+                    DuringCase{"resize", Meanwhile::resize}),
+    [](const testing::TestParamInfo<DuringCase>& info) { return info.param.name; });
+
+// Every signal whose default action ends a process (Term or Core in
+// signal(7)), from 1 to SIGRTMAX, written out here apart from the program's
+// own list, so that one left out there fails here. SIGKILL cannot be
+// caught; the two below SIGRTMIN are the C library's own.
+struct EndingSignal {
+    std::string name;
+    int number;
+};
+
+void PrintTo(const EndingSignal& s, std::ostream* os) { *os << s.name; }
+
+std::vector<EndingSignal> endingSignals() {
+    std::vector<EndingSignal> all = {
+        {"SIGHUP", SIGHUP},   {"SIGINT", SIGINT},   {"SIGQUIT", SIGQUIT},
+        {"SIGILL", SIGILL},   {"SIGTRAP", SIGTRAP}, {"SIGABRT", SIGABRT},
+        {"SIGBUS", SIGBUS},   {"SIGFPE", SIGFPE},   {"SIGUSR1", SIGUSR1},
+        {"SIGSEGV", SIGSEGV}, {"SIGUSR2", SIGUSR2}, {"SIGPIPE", SIGPIPE},
+        {"SIGALRM", SIGALRM}, {"SIGTERM", SIGTERM}, {"SIGSTKFLT", SIGSTKFLT},
+        {"SIGXCPU", SIGXCPU}, {"SIGXFSZ", SIGXFSZ}, {"SIGVTALRM", SIGVTALRM},
+        {"SIGPROF", SIGPROF}, {"SIGIO", SIGIO},     {"SIGPWR", SIGPWR},
+        {"SIGSYS", SIGSYS}};
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+        all.push_back({"SIGRTMINplus" + std::to_string(number - SIGRTMIN), number});
+    }
+    return all;
+}
+
+// While the menu is up, or once the terminal is given back and the choice
+// is blocked in its write to a pipe that no one reads yet.
+enum class When { menuUp, choiceBlocked };
+
+class EndingsBySignal : public testing::TestWithParam<std::tuple<EndingSignal, When>> {};
+
+TEST_P(EndingsBySignal, LeavesTheTerminalAsItWas) {
+    const auto& [signal, when] = GetParam();
+    pty::Options options;
+    options.stdoutToPipe = true;
+    options.holdStdout = true;
+    // A sanitizer's runtime reports some of these itself; here the
+    // program's own handling is what is tested.
+    options.environment = {
+        {"ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0"}};
+    const termios fresh = pty::freshModes();
+    const std::string big = subject::lettered(100000);
+    pty::Session run(subject::command("Big", {"small", big}), options);
+    ASSERT_TRUE(run.waitFor("small")) << pty::describe(run.finish());
+    ASSERT_TRUE(run.waitForRead()) << pty::describe(run.finish());
+    if (when == When::choiceBlocked) {
+        run.type(kDown + kEnter);
+        ASSERT_TRUE(run.waitFor(xterm("rmkx"))) << pty::describe(run.finish());
+        ASSERT_TRUE(run.waitBlockedWriting(STDOUT_FILENO)) << pty::describe(run.finish());
+    }
+    const std::size_t sentAt = run.output().size();
+    run.signal(signal.number);
+    // Read only once it has ended, so that the write cannot go on meanwhile.
+    const pty::Ending end = run.finish();
+    run.collectStdout();
+    // Curses ends the program itself on these two while the menu is up.
+    const bool byCurses =
+        when == When::menuUp && (signal.number == SIGINT || signal.number == SIGTERM);
+    EXPECT_TRUE(byCurses ? pty::exitedWith(end, 1) : pty::killedBy(end, signal.number))
+        << "stderr: " << run.errors();
+    EXPECT_TRUE(pty::sameModes(run.modes(), fresh)) << pty::describe(run.modes());
+    EXPECT_EQ(run.errors(), "");
+    const std::string& out = run.output();
+    if (when == When::menuUp) {
+        EXPECT_NE(after(out, xterm("civis")).find(xterm("cnorm")), std::string::npos)
+            << "the cursor is left hidden: " << pty::escape(out.substr(sentAt));
+        EXPECT_NE(after(out, xterm("smcup")).find(xterm("rmcup")), std::string::npos)
+            << "the alternate screen is not left: " << pty::escape(out.substr(sentAt));
+        EXPECT_EQ(run.piped(), "");
+    } else {
+        // The terminal was given back before the write: nothing more for
+        // it, and nothing of the menu's in the choice's stream.
+        EXPECT_EQ(out.substr(sentAt), "");
+        EXPECT_FALSE(run.piped().empty());
+        EXPECT_TRUE(run.piped() == big.substr(0, run.piped().size()))
+            << "the pipe holds more than a part of the choice: " << run.piped().size()
+            << " bytes, ending "
+            << pty::escape(run.piped().substr(run.piped().size() -
+                                              std::min<std::size_t>(run.piped().size(), 100)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingsBySignal,
+                         testing::Combine(testing::ValuesIn(endingSignals()),
+                                          testing::Values(When::menuUp, When::choiceBlocked)),
+                         [](const testing::TestParamInfo<std::tuple<EndingSignal, When>>& info) {
+                             return std::get<0>(info.param).name +
+                                    (std::get<1>(info.param) == When::menuUp ? "_menuUp"
+                                                                             : "_choiceBlocked");
+                         });
+
+// Started in the background with SIGTTIN and SIGTTOU ignored, as
+// `(trap '' TTIN TTOU; exec pickone ...) &` does: every read of the
+// terminal fails, which ends the run, instead of spinning over it.
+TEST(EndingsBackground, EndsWhenTheTerminalIsAnotherJobs) {
+    pty::Options options;
+    options.jobControl = true;
+    options.background = true;
+    pty::Session run(kFruit, options);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
+    EXPECT_EQ(run.errors(), kNotOurs) << run.describe();
+    EXPECT_TRUE(pty::sameModes(run.modes(), pty::freshModes())) << pty::describe(run.modes());
+}
+
+// A stop at any moment, from the first milliseconds of a run to the last,
+// while curses is setting the terminal up or giving it back: while stopped
+// the terminal is in its own modes with the cursor shown, and the run then
+// goes on to its choice. Each case makes many runs at spread-out moments.
+enum class StopAt { start, end };
+
+struct StopCase {
+    const char* name;
+    StopAt at;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class EndingsStopAtAnyMoment : public testing::TestWithParam<StopCase> {};
+
+TEST_P(EndingsStopAtAnyMoment, StopsInTheTerminalsOwnModes) {
+    const StopCase& c = GetParam();
+    constexpr int kRuns = 100;
+    const termios fresh = pty::freshModes();
+    std::mt19937 random(c.at == StopAt::start ? 17U : 29U);
+    std::uniform_int_distribution<int> micros(0, c.at == StopAt::start ? 4000 : 1500);
+    pty::Options options;
+    options.jobControl = true;
+    for (int i = 0; i < kRuns; ++i) {
+        const int delay = micros(random);
+        pty::Session run(kFruit, options);
+        ASSERT_TRUE(run.waitUntil([&] { return run.program() > 0; })) << run.describe();
+        if (c.at == StopAt::end) {
+            ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
+            run.type(kEnter);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        run.signalProgram(SIGTSTP);
+        std::size_t resumedFrom = 0;
+        if (run.waitStopped()) {
+            const std::string out = run.output();
+            const bool hidden =
+                out.find(xterm("civis")) != std::string::npos &&
+                after(out, xterm("civis")).find(xterm("cnorm")) == std::string::npos;
+            ASSERT_TRUE(pty::sameModes(run.modes(), fresh) && !hidden)
+                << "run " << i << ", stopped " << delay << " us in: " << pty::describe(run.modes())
+                << "\n"
+                << run.describe();
+            resumedFrom = run.output().size();
+            run.signal(SIGCONT);
+        }
+        if (c.at == StopAt::start) {
+            // Typed once the menu is back: a resume drops what was typed before.
+            ASSERT_TRUE(run.waitFor("cherry" + kLineEnd, resumedFrom)) << "run " << i << "\n"
+                                                                       << run.describe();
+            run.type(kEnter);
+        } else if (resumedFrom > 0) {
+            run.type(kEnter);  // in case the stop came before the Enter was read
+        }
+        const pty::Ending end = run.finish();
+        ASSERT_TRUE(pty::exitedWith(end, 0)) << "run " << i << "\n" << run.describe();
+        ASSERT_TRUE(pty::sameModes(run.modes(), fresh)) << "run " << i << "\n" << run.describe();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndingsStopAtAnyMoment,
+                         testing::Values(StopCase{"atTheStart", StopAt::start},
+                                         StopCase{"atTheEnd", StopAt::end}),
+                         [](const testing::TestParamInfo<StopCase>& info) {
+                             return info.param.name;
+                         });
 
 // The program's own messages come after the terminal is back, so that they
 // stay on the user's screen rather than on the menu's.
@@ -487,7 +745,7 @@ TEST_P(EndingsMessages, ComeAfterTheMenuIsLeft) {
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
     const std::string& out = run.output();
-    const std::size_t left = out.rfind("\033[?1049l");
+    const std::size_t left = out.rfind(xterm("rmcup"));
     ASSERT_NE(left, std::string::npos) << run.describe();
     EXPECT_NE(out.find(pty::asShown(c.message), left), std::string::npos) << run.describe();
 }

@@ -1,4 +1,4 @@
-// wrap() and printOptions() on their own, without a terminal.
+// wrap(), shown() and printOptions() on their own, without a terminal.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -145,5 +145,48 @@ TEST(MenuPrintOptions, FlushesEachLineOnItsOwn) {
                                             kPlain + "cherry" + kEnd};
     EXPECT_EQ(testing::PrintToString(recorder.flushes), testing::PrintToString(lines));
 }
+
+// What the terminal is shown of a text from outside: every control in caret
+// notation, so that nothing in it moves the cursor, clears, retitles or
+// rings; SGR colours and every other byte as they are.
+struct ShownCase {
+    const char* name;
+    std::string text;
+    std::string shown;
+};
+
+void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuShown : public testing::TestWithParam<ShownCase> {};
+
+TEST_P(MenuShown, ShowsControlsInCaretNotation) {
+    const ShownCase& c = GetParam();
+    EXPECT_EQ(testing::PrintToString(shown(c.text)), testing::PrintToString(c.shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MenuShown,
+    testing::Values(
+        ShownCase{"plainAsItIs", "apple pie", "apple pie"}, ShownCase{"empty", "", ""},
+        ShownCase{"everyC0AndDelete", std::string("\0\x01\a\b\t\n\r\x1a\x1b\x1c\x1f\x7f", 12),
+                  "^@^A^G^H^I^J^M^Z^[^\\^_^?"},
+        ShownCase{"forgedLine", "zz\033[1A\033[2K\r  fake", "zz^[[1A^[[2K^M  fake"},
+        ShownCase{"windowTitle", "\033]2;PWNED\a", "^[]2;PWNED^G"},
+        // The C1 controls in UTF-8, CSI among them; their neighbours stay.
+        ShownCase{"c1Controls",
+                  "\xc2\x80\xc2\x85\xc2\x9b"
+                  "2J\xc2\x9f",
+                  "M-^@M-^EM-^[2JM-^_"},
+        ShownCase{"nextToC1", "\xc2\xa0\xc3\xa9\xe2\x9d\xaf", "\xc2\xa0\xc3\xa9\xe2\x9d\xaf"},
+        ShownCase{"leadByteAtTheEnd", "a\xc2", "a\xc2"},
+        ShownCase{"invalidUtf8", "\xff\xfe\x9b(", "\xff\xfe\x9b("},
+        // Colours pass, as less -R lets them; nothing else that starts alike.
+        ShownCase{"sgrKept", "\033[31mred\033[0m \033[1;34mb\033[m",
+                  "\033[31mred\033[0m \033[1;34mb\033[m"},
+        ShownCase{"otherCsi", "\033[2J\033[?25l\033[5;5H", "^[[2J^[[?25l^[[5;5H"},
+        ShownCase{"sgrWithColons", "\033[38:5:1m", "^[[38:5:1m"},
+        ShownCase{"sgrUnfinished", "\033[31", "^[[31"}, ShownCase{"escapeAlone", "\033", "^["},
+        ShownCase{"escapeThenSgr", "\033\033[1m", "^[\033[1m"}),
+    [](const testing::TestParamInfo<ShownCase>& info) { return info.param.name; });
 
 }  // namespace

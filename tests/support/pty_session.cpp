@@ -166,6 +166,7 @@ std::vector<std::string> knownEnvironment(const Options& options) {
     for (const char* name : {"LINES", "COLUMNS", "TERMINFO", "TERMINFO_DIRS", "TMPDIR"}) {
         changes.push_back({name, std::nullopt});
     }
+    changes.insert(changes.end(), options.environment.begin(), options.environment.end());
     return ptyio::environmentWith(changes);
 }
 
@@ -288,7 +289,7 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
 }
 
 Session::~Session() {
-    if (!ended_) {
+    if (!ended_ && pid_ > 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
@@ -406,7 +407,18 @@ Ending Session::finish(std::chrono::milliseconds deadline) {
     return ending_;
 }
 
-void Session::signal(int number) { kill(pid_, number); }
+void Session::signal(int number) {
+    if (pid_ > 0) {
+        kill(pid_, number);
+    }
+}
+
+void Session::signalProgram(int number) {
+    const pid_t watched = program();
+    if (watched > 0) {
+        kill(watched, number);
+    }
+}
 
 std::string Session::unreadInput() {
     std::string left;
@@ -517,6 +529,25 @@ void Session::fillTerminal(char filler) {
     while (write(slave_, block.data(), 1) > 0) {
     }
     fcntl(slave_, F_SETFL, flags);
+}
+
+void Session::collectStdout() {
+    holdStdout_ = false;
+    if (outPipe_ >= 0) {
+        drain(outPipe_, piped_);
+    }
+}
+
+std::size_t Session::stdoutQueued() const {
+    int queued = 0;
+    return outPipe_ >= 0 && ioctl(outPipe_, FIONREAD, &queued) == 0
+               ? static_cast<std::size_t>(queued)
+               : 0;
+}
+
+std::size_t Session::stdoutCapacity() const {
+    const int size = outPipe_ >= 0 ? fcntl(outPipe_, F_GETPIPE_SZ) : -1;
+    return size > 0 ? static_cast<std::size_t>(size) : 0;
 }
 
 std::chrono::milliseconds Session::processorTime() const {

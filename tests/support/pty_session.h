@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "deadline.h"
+#include "ptyio.h"
 
 namespace pty {
 
@@ -64,6 +65,8 @@ struct Options {
     // The most descriptors the program may have open (`ulimit -n`); 0: as
     // the caller's.
     int descriptorLimit = 0;
+    // Applied last to the environment described above.
+    std::vector<ptyio::Setting> environment;
     // Runs the program as a job of a stand-in shell, so that the terminal's
     // stop key can stop it (the kernel ignores it in an orphaned process
     // group). The shell stops itself while the job is stopped, so pid() is
@@ -102,6 +105,8 @@ class Session {
     // left behind.
     Ending finish(std::chrono::milliseconds deadline = kDeadline);
     void signal(int number);  // to pid()
+    // To program(), if it is there: never to a process group or to all.
+    void signalProgram(int number);
     void closeTerminal();
 
     // Polls `done` while collecting output; false at the deadline.
@@ -113,6 +118,11 @@ class Session {
     bool waitBlockedWriting(int fd, std::chrono::milliseconds deadline = kDeadline);
     // Starts reading the stdout pipe of Options::holdStdout.
     void releaseStdout() { holdStdout_ = false; }
+    // Reads what is left in that pipe, once the program has ended.
+    void collectStdout();
+    // What waits unread in the stdout pipe, and the most it can hold.
+    std::size_t stdoutQueued() const;
+    std::size_t stdoutCapacity() const;
     // Waits until pid() is stopped; false at the deadline or once it ended.
     bool waitStopped(std::chrono::milliseconds deadline = kDeadline);
     // Waits until the program has read every byte typed so far, has handled
