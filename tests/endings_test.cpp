@@ -408,14 +408,19 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingsEarlySignal,
 
 // A signal that cuts a frame's write short (a resize, a stop and resume)
 // while the frame is blocked on a terminal that reads slowly: the frames
-// after it are drawn whole, and the choice is right. A write cut before its
-// first byte fails, and leaves the output stream failed.
-enum class Interruption { resize, stopAndContinue };
+// after it are drawn whole, and the choice is right. After a resume the rest
+// of the cut frame lands on curses' repainted screen, so the frame is drawn
+// again on a cleared one, also when a second stop cuts into that redraw. A
+// write cut before its first byte fails, and leaves the output stream failed.
+enum class Interruption { resize, stop, stopTyped };
 
 struct CutShortCase {
     const char* name;
     Interruption by;
     bool beforeTheFirstByte = false;  // the terminal is full before the frame starts
+    int stops = 1;                    // the second lands on the redraw after the first resume
+    // Options of about 22 bytes a line: enough that a frame fills the terminal.
+    int options = 2000;
 };
 
 void PrintTo(const CutShortCase& c, std::ostream* os) { *os << c.name; }
@@ -425,8 +430,8 @@ class EndingsCutShortFrame : public testing::TestWithParam<CutShortCase> {};
 TEST_P(EndingsCutShortFrame, LeavesTheNextFramesWhole) {
     const CutShortCase& c = GetParam();
     pty::Options options;
-    options.jobControl = c.by == Interruption::stopAndContinue;
-    const std::vector<std::string> list = subject::numbered(2000);  // about 44 KB a frame
+    options.jobControl = c.by != Interruption::resize;
+    const std::vector<std::string> list = subject::numbered(c.options);
     pty::Session run(subject::command("Big", list), options);
     ASSERT_TRUE(run.waitFor(list.back() + kLineEnd)) << pty::describe(run.finish());
     ASSERT_TRUE(run.waitForRead()) << pty::describe(run.finish());
@@ -436,18 +441,39 @@ TEST_P(EndingsCutShortFrame, LeavesTheNextFramesWhole) {
     run.type(kDown);
     // Nothing is read from the terminal meanwhile, so the frame fills it up.
     ASSERT_TRUE(run.waitBlockedWriting(STDOUT_FILENO)) << pty::describe(run.finish());
+    const std::string clear = xterm("clear");
+    const std::string redrawn = kHome + "Big\n" + optionLines(list, 1);
     if (c.by == Interruption::resize) {
         run.resize(30, 100);
-    } else {
-        run.signalProgram(SIGTSTP);
+    }
+    for (int stop = 1; stop <= (c.by == Interruption::resize ? 0 : c.stops); ++stop) {
+        if (stop > 1) {
+            // Read up to the clear before the redraw, then no further, so
+            // that the redraw fills the terminal in its turn.
+            const std::size_t resumedAt = run.output().size();
+            ASSERT_TRUE(run.waitUntil([&] {
+                return count(run.output().substr(resumedAt), clear) >= 2;
+            })) << pty::describe(run.finish());
+            ASSERT_TRUE(run.waitBlockedWriting(STDOUT_FILENO)) << pty::describe(run.finish());
+        }
+        if (c.by == Interruption::stopTyped) {
+            run.type(kCtrlZ);
+        } else {
+            run.signalProgram(SIGTSTP);
+        }
         ASSERT_TRUE(run.waitStopped()) << pty::describe(run.finish());
         run.signal(SIGCONT);
     }
-    ASSERT_TRUE(run.waitForRead()) << pty::describe(run.finish());
+    if (c.by != Interruption::resize) {
+        // Since the last clear: the frame, whole, and nothing else.
+        EXPECT_TRUE(run.waitUntil([&] { return after(run.output(), clear) == redrawn; }))
+            << "after the last clear: " << pty::escape(after(run.output(), clear).substr(0, 300));
+    } else {
+        ASSERT_TRUE(run.waitForRead()) << pty::describe(run.finish());
+    }
     const std::size_t from = run.output().size();
     run.type("x");  // redraws only
-    const std::string whole = kHome + "Big\n" + optionLines(list, 1);
-    ASSERT_TRUE(run.waitFor(whole, from))
+    ASSERT_TRUE(run.waitFor(redrawn, from))
         << "the frame after is not whole: " << run.output().size() - from << " bytes\n"
         << pty::describe(run.finish());
     run.type(kEnter);
@@ -459,8 +485,11 @@ TEST_P(EndingsCutShortFrame, LeavesTheNextFramesWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EndingsCutShortFrame,
     testing::Values(CutShortCase{"byResize", Interruption::resize},
-                    CutShortCase{"byStopAndContinue", Interruption::stopAndContinue},
-                    CutShortCase{"byStopBeforeTheFirstByte", Interruption::stopAndContinue, true}),
+                    CutShortCase{"byStopAndContinue", Interruption::stop},
+                    CutShortCase{"byCtrlZTyped", Interruption::stopTyped},
+                    CutShortCase{"byStopBeforeTheFirstByte", Interruption::stop, true},
+                    // Larger, so that what is left of the redraw still fills it.
+                    CutShortCase{"byTwoStops", Interruption::stop, false, 2, 8000}),
     [](const testing::TestParamInfo<CutShortCase>& info) { return info.param.name; });
 
 // A long choice into a non-blocking pipe whose reader is slow to come: the
@@ -633,6 +662,30 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingsBySignal,
                                     (std::get<1>(info.param) == When::menuUp ? "_menuUp"
                                                                              : "_choiceBlocked");
                          });
+
+// A signal in the middle of the marked line, on a console without an
+// alternate screen where the menu stays in view: the rendition is put back
+// to normal, and the text after the program is not bold blue.
+TEST(EndingsMidLine, SignalPutsTheRenditionBack) {
+    pty::Options options;
+    options.term = "linux";
+    const std::string big = subject::lettered(100000);
+    pty::Session run(subject::command("Big", {"small", big}), options);
+    ASSERT_TRUE(run.waitFor("small")) << pty::describe(run.finish());
+    ASSERT_TRUE(run.waitForRead()) << pty::describe(run.finish());
+    run.type(kDown);
+    ASSERT_TRUE(run.waitBlockedWriting(STDOUT_FILENO)) << pty::describe(run.finish());
+    run.signal(SIGUSR1);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::killedBy(end, SIGUSR1));
+    const auto normal = terminfo::capability("linux", "sgr0");
+    ASSERT_TRUE(normal);
+    const std::string tail = after(run.output(), kMarked);
+    EXPECT_EQ(tail.find(kLineEnd), std::string::npos) << "the marked line was not cut";
+    EXPECT_NE(tail.find(*normal), std::string::npos)
+        << "no normal rendition after the cut: "
+        << pty::escape(tail.substr(tail.size() - std::min<std::size_t>(tail.size(), 100)));
+}
 
 // Started in the background with SIGTTIN and SIGTTOU ignored, as
 // `(trap '' TTIN TTOU; exec pickone ...) &` does: every read of the

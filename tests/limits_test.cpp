@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "expected.h"
@@ -122,6 +124,42 @@ INSTANTIATE_TEST_SUITE_P(
                     ResizeCase{"afterEscapeBracket", "\033[", "B" + kEnter, "apple"},
                     ResizeCase{"afterTheArrow", kDown, kEnter, "banana"}),
     [](const testing::TestParamInfo<ResizeCase>& info) { return info.param.name; });
+
+// Waiting for a key costs no processor time, also on a terminal whose open
+// file another program left non-blocking, where every read finds nothing.
+struct IdleCase {
+    const char* name;
+    bool nonBlocking;
+};
+
+void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.name; }
+
+class LimitsIdle : public testing::TestWithParam<IdleCase> {};
+
+TEST_P(LimitsIdle, WaitsWithoutUsingTheProcessor) {
+    const IdleCase& c = GetParam();
+    pty::Options options;
+    options.nonBlockingTerminal = c.nonBlocking;
+    pty::Session run(kFruit, options);
+    ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
+    const auto before = run.processorTime();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto used = run.processorTime() - before;
+    // A loop that only tries again takes most of a core, or on a loaded
+    // machine its share of one: far more than this.
+    EXPECT_LT(used.count(), 100) << "ms of processor time over 2 s of waiting";
+    run.type(kDown + kEnter);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
+    EXPECT_EQ(terminfo::afterEnd(run.output(), "xterm"), "banana\r\n") << run.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LimitsIdle,
+                         testing::Values(IdleCase{"blockingTerminal", false},
+                                         IdleCase{"nonBlockingTerminal", true}),
+                         [](const testing::TestParamInfo<IdleCase>& info) {
+                             return info.param.name;
+                         });
 
 // --- Arguments ---------------------------------------------------------------
 

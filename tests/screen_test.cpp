@@ -178,4 +178,35 @@ TEST_F(ScreenTmux, KeysComeFromTheTerminalUnderXargs) {
     ASSERT_TRUE(term.waitForRow("b b")) << tmux::show(term.screen());
 }
 
+// Options from outside that would forge a line, retitle the window, clear
+// the screen or break a row: each is shown on a row of its own, inert; a
+// colour still shows; the choice is the very bytes given.
+TEST_F(ScreenTmux, HostileTextIsShownNotObeyed) {
+    const SubjectOnPath onPath;
+    tmux::Session term(100, 12);
+    const std::string before = term.title();
+    const std::string args =
+        "\"$(printf 'Files\\033]0;x\\007')\" \"$(printf 'zz\\033[1A\\033[2K\\r  fake')\" "
+        "\"$(printf '\\033]2;PWNED\\007')\" \"$(printf '\\033[2J')\" \"$(printf 'line\\nfeed')\" "
+        "\"$(printf '\\033[31mred\\033[0m')\"";
+    term.sendLiteral("x=$(pickone " + args +
+                     "); [ \"$x\" = \"$(printf 'zz\\033[1A\\033[2K\\r  "
+                     "fake')\" ] && echo same bytes");
+    term.send({"Enter"});
+    const tmux::Screen shown = {"Files^[]0;x^G",  expected::kPointer + " zz^[[1A^[[2K^M  fake",
+                                "  ^[]2;PWNED^G", "  ^[[2J",
+                                "  line^Jfeed",   "  red"};
+    ASSERT_TRUE(term.waitUntil([&](const tmux::Screen& s) { return s == shown; }))
+        << "expected:\n"
+        << tmux::show(shown) << "got:\n"
+        << tmux::show(term.screen());
+    const tmux::Screen styled = term.styledScreen();
+    ASSERT_EQ(styled.size(), shown.size()) << tmux::show(styled);
+    EXPECT_NE(styled.back().find("\033[31mred"), std::string::npos) << ptyio::escape(styled.back());
+    EXPECT_EQ(term.title(), before);
+    term.send({"Enter"});
+    ASSERT_TRUE(term.waitForRow("same bytes")) << tmux::show(term.screen());
+    EXPECT_EQ(term.title(), before);
+}
+
 }  // namespace

@@ -113,8 +113,9 @@ void Session::resize(int columns, int rows) {
     run({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
-Screen Session::screen() const {
-    const std::string text = run({"capture-pane", "-p"});
+namespace {
+
+Screen rowsOf(const std::string& text) {
     Screen rows;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -131,6 +132,20 @@ Screen Session::screen() const {
         rows.pop_back();
     }
     return rows;
+}
+
+}  // namespace
+
+Screen Session::screen() const { return rowsOf(run({"capture-pane", "-p"})); }
+
+Screen Session::styledScreen() const { return rowsOf(run({"capture-pane", "-p", "-e"})); }
+
+std::string Session::title() const {
+    std::string text = run({"display-message", "-p", "#{pane_title}"});
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    return text;
 }
 
 bool Session::waitUntil(const std::function<bool(const Screen&)>& done,

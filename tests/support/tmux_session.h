@@ -32,6 +32,10 @@ class Session {
     void sendLiteral(const std::string& text);
     void resize(int columns, int rows);
     Screen screen() const;
+    // The same with each row's colours and attributes, as escape sequences.
+    Screen styledScreen() const;
+    // The window's title, as the program in it may have set it.
+    std::string title() const;
     // Polls the screen until `done` holds; false at the deadline.
     bool waitUntil(const std::function<bool(const Screen&)>& done,
                    std::chrono::milliseconds deadline = kDeadline) const;
