@@ -343,19 +343,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndingsSuspend,
                              return info.param.name;
                          });
 
-// A stop signal ignored when the program starts stays ignored: Ctrl-Z does
+// A signal ignored when the program starts stays ignored: its key does
 // nothing and the menu goes on (a stop would leave the run hanging).
-TEST(EndingsStopIgnored, CtrlZDoesNothing) {
+struct IgnoredCase {
+    const char* name;
+    int signal;
+    std::string key;  // that sends it
+};
+
+void PrintTo(const IgnoredCase& c, std::ostream* os) { *os << c.name; }
+
+class EndingsIgnored : public testing::TestWithParam<IgnoredCase> {};
+
+TEST_P(EndingsIgnored, KeyDoesNothing) {
+    const IgnoredCase& c = GetParam();
     pty::Options options;
     options.jobControl = true;
-    options.ignoreStop = true;
+    options.ignoreStop = c.signal == SIGTSTP;
+    if (c.signal != SIGTSTP) {
+        options.ignoredSignals = {c.signal};
+    }
     pty::Session run(kFruit, options);
     ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
-    run.type(kCtrlZ + kDown + kEnter);
+    run.type(c.key + kDown + kEnter);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
     EXPECT_EQ(terminfo::afterEnd(run.output(), "xterm"), "banana\r\n") << run.describe();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndingsIgnored,
+                         testing::Values(IgnoredCase{"stop", SIGTSTP, kCtrlZ},
+                                         IgnoredCase{"interrupt", SIGINT, kCtrlC},
+                                         IgnoredCase{"quit", SIGQUIT, kCtrlBackslash}),
+                         [](const testing::TestParamInfo<IgnoredCase>& info) {
+                             return info.param.name;
+                         });
 
 // A signal in the first moments of a run, while curses is still setting up
 // the terminal: whatever it lands on, the terminal is as it was afterwards.
@@ -718,10 +740,12 @@ class EndingsStopAtAnyMoment : public testing::TestWithParam<StopCase> {};
 
 TEST_P(EndingsStopAtAnyMoment, StopsInTheTerminalsOwnModes) {
     const StopCase& c = GetParam();
-    constexpr int kRuns = 100;
+    constexpr int kRuns = 200;
     const termios fresh = pty::freshModes();
     std::mt19937 random(c.at == StopAt::start ? 17U : 29U);
-    std::uniform_int_distribution<int> micros(0, c.at == StopAt::start ? 4000 : 1500);
+    // From the fork, and from the Enter, to past the point where curses is
+    // done with the terminal.
+    std::uniform_int_distribution<int> micros(0, c.at == StopAt::start ? 4000 : 400);
     pty::Options options;
     options.jobControl = true;
     for (int i = 0; i < kRuns; ++i) {
@@ -740,7 +764,10 @@ TEST_P(EndingsStopAtAnyMoment, StopsInTheTerminalsOwnModes) {
             const bool hidden =
                 out.find(xterm("civis")) != std::string::npos &&
                 after(out, xterm("civis")).find(xterm("cnorm")) == std::string::npos;
-            ASSERT_TRUE(pty::sameModes(run.modes(), fresh) && !hidden)
+            const bool alternate =
+                out.find(xterm("smcup")) != std::string::npos &&
+                after(out, xterm("smcup")).find(xterm("rmcup")) == std::string::npos;
+            ASSERT_TRUE(pty::sameModes(run.modes(), fresh) && !hidden && !alternate)
                 << "run " << i << ", stopped " << delay << " us in: " << pty::describe(run.modes())
                 << "\n"
                 << run.describe();
