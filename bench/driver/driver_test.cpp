@@ -90,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(CutShort, DriverNoCount,
                                            NoCount{"straceHeadingAlone", Tool::systemCalls,
                                                    upTo(fixture("strace-c.txt"), "------")},
                                            NoCount{"straceEmpty", Tool::systemCalls, ""}),
-                         [](const ::testing::TestParamInfo<NoCount>& info) {
-                             return info.param.what;
+                         [](const ::testing::TestParamInfo<NoCount>& row) {
+                             return row.param.what;
                          });
 
 TEST(DriverFormats, Numbers) {
