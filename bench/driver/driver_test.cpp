@@ -69,6 +69,8 @@ struct NoCount {
     std::string text;
 };
 
+void PrintTo(const NoCount& c, std::ostream* os) { *os << c.what; }
+
 std::string upTo(const std::string& text, const std::string& where, int nth = 1) {
     std::size_t at = std::string::npos;
     for (int i = 0; i < nth; ++i) {
@@ -79,7 +81,10 @@ std::string upTo(const std::string& text, const std::string& where, int nth = 1)
 
 class DriverNoCount : public ::testing::TestWithParam<NoCount> {};
 
-TEST_P(DriverNoCount, IsNone) { EXPECT_FALSE(read(GetParam().tool, GetParam().text)); }
+TEST_P(DriverNoCount, IsNone) {
+    const NoCount& c = GetParam();
+    EXPECT_FALSE(read(c.tool, c.text));
+}
 
 INSTANTIATE_TEST_SUITE_P(CutShort, DriverNoCount,
                          ::testing::Values(NoCount{"callgrindWithoutSummary", Tool::instructions,
