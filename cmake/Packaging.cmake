@@ -10,9 +10,6 @@
 # holds only the program and the page as written.
 include(GNUInstallDirs)
 
-set(PICKONE_MAINTAINER "pickone maintainers <pickone@example.org>"
-    CACHE STRING "Maintainer named in the Debian package (\"Name <address>\")")
-
 # The page's .TH line carries the project's version.
 configure_file(docs/pickone.1.in docs/pickone.1 @ONLY)
 

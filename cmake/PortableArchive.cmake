@@ -2,13 +2,16 @@
 # check, right after each link, that the linker made a static-pie
 # executable, and pickone-VERSION-ARCH-linux.tar.gz in the build folder,
 # packed with every build, holding in one folder of that name the program
-# (stripped), the manual page, LICENSE and README.md. Its own tests are in
-# tests/portable/.
+# (stripped), the manual page, LICENSE and README.md (from
+# docs/tarball-README.md). Its own tests are in tests/portable/.
 add_custom_command(TARGET pickone POST_BUILD
   COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:pickone> -DREADELF=${CMAKE_READELF}
           -P ${CMAKE_CURRENT_LIST_DIR}/PortableCheck.cmake
   COMMENT "Checking that pickone is a static-pie executable"
   VERBATIM)
+
+# The tarball's README.md is written for its user, whose links stay inside it.
+configure_file(docs/tarball-README.md portable-readme/README.md COPYONLY)
 
 # GNU tar, for the options that make its archive the same from every packer.
 find_program(PICKONE_TAR NAMES tar gtar REQUIRED)
@@ -24,7 +27,7 @@ set(PICKONE_PORTABLE_TARBALL ${PROJECT_BINARY_DIR}/${PICKONE_PORTABLE_NAME}.tar.
 # which changes with each commit when no packed file does.
 add_custom_target(pickone_tarball ALL
   COMMAND ${CMAKE_COMMAND} -DNAME=${PICKONE_PORTABLE_NAME} -DBINARY=$<TARGET_FILE:pickone>
-          "-DFILES=${PROJECT_BINARY_DIR}/docs/pickone.1;${PROJECT_SOURCE_DIR}/LICENSE;${PROJECT_SOURCE_DIR}/README.md"
+          "-DFILES=${PROJECT_BINARY_DIR}/docs/pickone.1;${PROJECT_SOURCE_DIR}/LICENSE;${PROJECT_BINARY_DIR}/portable-readme/README.md"
           -DSTRIP=${CMAKE_STRIP} -DTAR=${PICKONE_TAR} -DGZIP=${GZIP_EXECUTABLE}
           -DWORK=${PROJECT_BINARY_DIR}/portable -DOUTPUT=${PICKONE_PORTABLE_TARBALL}
           -P ${CMAKE_CURRENT_LIST_DIR}/PortablePack.cmake

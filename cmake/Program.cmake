@@ -53,7 +53,6 @@ pickone_link_options_if_supported(pickone_hardening LINKER:-z,relro,-z,now)
 # ncurses and libc stay shared. A distribution that keeps one shared C++
 # runtime for all its programs turns PICKONE_STATIC_RUNTIME off. The
 # benchmark's curses floor is built the same way.
-option(PICKONE_STATIC_RUNTIME "Link the C++ runtime into pickone (OFF: use the shared libstdc++)" ON)
 add_library(pickone_lean INTERFACE)
 add_library(pickone::lean ALIAS pickone_lean)
 if(PICKONE_STATIC_RUNTIME)

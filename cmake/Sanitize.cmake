@@ -1,6 +1,6 @@
-# AddressSanitizer and UndefinedBehaviorSanitizer for everything built here;
-# any finding ends the program with a status of its own.
-option(PICKONE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+# PICKONE_SANITIZE (Options.cmake): AddressSanitizer and
+# UndefinedBehaviorSanitizer for everything built here; any finding ends the
+# program with a status of its own.
 if(PICKONE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

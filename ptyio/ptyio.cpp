@@ -40,6 +40,16 @@ std::vector<std::string> environmentWith(const std::vector<Setting>& changes) {
     return all;
 }
 
+std::vector<std::string> terminalEnvironment(const std::optional<std::string>& term,
+                                             const std::vector<Setting>& more) {
+    std::vector<Setting> changes = {{"TERM", term}, {"LC_ALL", kLocale}};
+    for (const char* name : {"LINES", "COLUMNS", "TERMINFO", "TERMINFO_DIRS", "TMUX", "TMPDIR"}) {
+        changes.push_back({name, std::nullopt});
+    }
+    changes.insert(changes.end(), more.begin(), more.end());
+    return environmentWith(changes);
+}
+
 std::string findOnPath(const std::string& name) {
     const char* path = std::getenv("PATH");
     const std::string dirs = path != nullptr ? path : "/usr/bin:/bin";

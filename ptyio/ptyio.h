@@ -22,7 +22,8 @@ namespace ptyio {
 std::vector<char*> nullTerminated(const std::vector<std::string>& strings);
 
 // One change to an environment: `name` set to `value`, or removed when
-// `value` is empty (std::nullopt).
+// `value` is std::nullopt. An empty string sets the variable to nothing
+// ("NAME="); it does not remove it.
 struct Setting {
     std::string name;
     std::optional<std::string> value;
@@ -32,6 +33,19 @@ struct Setting {
 // "NAME=value" strings: for a program that should see the caller's
 // environment except where a test or the benchmark fixes a variable.
 std::vector<std::string> environmentWith(const std::vector<Setting>& changes);
+
+// The locale every program started on one of our terminals gets: UTF-8,
+// whatever the caller's, so that multibyte text shows as itself.
+inline constexpr const char* kLocale = "C.UTF-8";
+
+// This process's environment as a program on a terminal of the caller's
+// making should see it: TERM set to `term` (removed when std::nullopt),
+// LC_ALL set to kLocale, and LINES, COLUMNS, TERMINFO, TERMINFO_DIRS, TMUX
+// and TMPDIR removed, so that the terminal's own size and the system's
+// terminal descriptions count, not those of the shell the caller runs in.
+// Then `more` is applied, in order.
+std::vector<std::string> terminalEnvironment(const std::optional<std::string>& term,
+                                             const std::vector<Setting>& more = {});
 
 // The first executable file called `name` in a folder on PATH, as a shell
 // finds a command; empty when there is none. Command searches nothing, so

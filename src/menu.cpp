@@ -86,7 +86,7 @@ void printOptions(std::vector<std::string> options, int selected) {
                      '\0');
     for (int i = 0; i < count; ++i) {
         const std::string_view start = i == selected ? kSelectedStart : kOtherStart;
-        const std::string& text = options[i];
+        const std::string& text = options[static_cast<std::size_t>(i)];
         char* end = std::copy(start.begin(), start.end(), line.data());
         end = std::copy(text.begin(), text.end(), end);
         end = std::copy(kEnd.begin(), kEnd.end(), end);

@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"hangupPiped", Way::hangup, Stdout::pipe, "xterm", killedBy(SIGHUP), false},
         EndingCase{"hangupUnderNohup", Way::hangupNohup, Stdout::terminal, "xterm", exitsWith(1),
                    false}),
-    [](const testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<EndingCase>& row) { return row.param.name; });
 
 // Ctrl-Z: curses gives the terminal back before the program stops, and takes
 // it again when the program is continued; the menu is drawn again at once,
@@ -339,8 +339,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndingsSuspend,
                          testing::Values(SuspendCase{"resumed", 0},
                                          SuspendCase{"resizedWhileStopped", 1},
                                          SuspendCase{"resizedThriceWhileStopped", 3}),
-                         [](const testing::TestParamInfo<SuspendCase>& info) {
-                             return info.param.name;
+                         [](const testing::TestParamInfo<SuspendCase>& row) {
+                             return row.param.name;
                          });
 
 // A signal ignored when the program starts stays ignored: its key does
@@ -375,8 +375,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndingsIgnored,
                          testing::Values(IgnoredCase{"stop", SIGTSTP, kCtrlZ},
                                          IgnoredCase{"interrupt", SIGINT, kCtrlC},
                                          IgnoredCase{"quit", SIGQUIT, kCtrlBackslash}),
-                         [](const testing::TestParamInfo<IgnoredCase>& info) {
-                             return info.param.name;
+                         [](const testing::TestParamInfo<IgnoredCase>& row) {
+                             return row.param.name;
                          });
 
 // A signal in the first moments of a run, while curses is still setting up
@@ -424,8 +424,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingsEarlySignal,
                                          EarlyCase{"terminate", SIGTERM},
                                          EarlyCase{"hangup", SIGHUP}, EarlyCase{"quit", SIGQUIT},
                                          EarlyCase{"userSignal", SIGUSR1}),
-                         [](const testing::TestParamInfo<EarlyCase>& info) {
-                             return info.param.name;
+                         [](const testing::TestParamInfo<EarlyCase>& row) {
+                             return row.param.name;
                          });
 
 // A signal that cuts a frame's write short (a resize, a stop and resume)
@@ -512,7 +512,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CutShortCase{"byStopBeforeTheFirstByte", Interruption::stop, true},
                     // Larger, so that what is left of the redraw still fills it.
                     CutShortCase{"byTwoStops", Interruption::stop, false, 2, 8000}),
-    [](const testing::TestParamInfo<CutShortCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<CutShortCase>& row) { return row.param.name; });
 
 // A long choice into a non-blocking pipe whose reader is slow to come: the
 // writes stop short and then find the pipe full, and the whole choice
@@ -590,7 +590,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DuringCase{"interruptIgnored", Meanwhile::interruptIgnored},
                     DuringCase{"stopAndContinue", Meanwhile::stopAndContinue},
                     DuringCase{"resize", Meanwhile::resize}),
-    [](const testing::TestParamInfo<DuringCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DuringCase>& row) { return row.param.name; });
 
 // Every signal whose default action ends a process (Term or Core in
 // signal(7)), from 1 to SIGRTMAX, written out here apart from the program's
@@ -679,10 +679,10 @@ TEST_P(EndingsBySignal, LeavesTheTerminalAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Signals, EndingsBySignal,
                          testing::Combine(testing::ValuesIn(endingSignals()),
                                           testing::Values(When::menuUp, When::choiceBlocked)),
-                         [](const testing::TestParamInfo<std::tuple<EndingSignal, When>>& info) {
-                             return std::get<0>(info.param).name +
-                                    (std::get<1>(info.param) == When::menuUp ? "_menuUp"
-                                                                             : "_choiceBlocked");
+                         [](const testing::TestParamInfo<std::tuple<EndingSignal, When>>& row) {
+                             return std::get<0>(row.param).name +
+                                    (std::get<1>(row.param) == When::menuUp ? "_menuUp"
+                                                                            : "_choiceBlocked");
                          });
 
 // A signal in the middle of the marked line, on a console without an
@@ -791,8 +791,8 @@ TEST_P(EndingsStopAtAnyMoment, StopsInTheTerminalsOwnModes) {
 INSTANTIATE_TEST_SUITE_P(Cases, EndingsStopAtAnyMoment,
                          testing::Values(StopCase{"atTheStart", StopAt::start},
                                          StopCase{"atTheEnd", StopAt::end}),
-                         [](const testing::TestParamInfo<StopCase>& info) {
-                             return info.param.name;
+                         [](const testing::TestParamInfo<StopCase>& row) {
+                             return row.param.name;
                          });
 
 // The program's own messages come after the terminal is back, so that they
@@ -835,6 +835,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(MessageCase{"inputEnded", kInputEnded, true},
                     MessageCase{"choiceNotWritten", kCannotWrite + "No space left on device\n",
                                 false}),
-    [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<MessageCase>& row) { return row.param.name; });
 
 }  // namespace

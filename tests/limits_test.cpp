@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LimitsUnknownTerminal,
     testing::Values(UnknownCase{"unknownType", "nosuch", "Error opening terminal: nosuch.\n"},
                     UnknownCase{"termUnset", "", "Error opening terminal: unknown.\n"}),
-    [](const testing::TestParamInfo<UnknownCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<UnknownCase>& row) { return row.param.name; });
 
 // A menu taller or wider than the screen is drawn in full and the terminal
 // scrolls; the keys still work on the whole list.
@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LimitsSmallScreen,
                          testing::Values(ScreenCase{"fiveRowsThirtyOptions", 5, 80, 30},
                                          ScreenCase{"oneByOne", 1, 1, 3},
                                          ScreenCase{"twoRowsTenColumns", 2, 10, 100}),
-                         [](const testing::TestParamInfo<ScreenCase>& info) {
-                             return info.param.name;
+                         [](const testing::TestParamInfo<ScreenCase>& row) {
+                             return row.param.name;
                          });
 
 // A resize reaches the program as a key of its own, whose low byte matches
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ResizeCase{"afterEscape", "\033", "[B" + kEnter, "apple"},
                     ResizeCase{"afterEscapeBracket", "\033[", "B" + kEnter, "apple"},
                     ResizeCase{"afterTheArrow", kDown, kEnter, "banana"}),
-    [](const testing::TestParamInfo<ResizeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ResizeCase>& row) { return row.param.name; });
 
 // Waiting for a key costs no processor time, also on a terminal whose open
 // file another program left non-blocking, where every read finds nothing.
@@ -157,8 +157,8 @@ TEST_P(LimitsIdle, WaitsWithoutUsingTheProcessor) {
 INSTANTIATE_TEST_SUITE_P(Cases, LimitsIdle,
                          testing::Values(IdleCase{"blockingTerminal", false},
                                          IdleCase{"nonBlockingTerminal", true}),
-                         [](const testing::TestParamInfo<IdleCase>& info) {
-                             return info.param.name;
+                         [](const testing::TestParamInfo<IdleCase>& row) {
+                             return row.param.name;
                          });
 
 // --- Arguments ---------------------------------------------------------------
@@ -195,8 +195,8 @@ TEST_P(LimitsStrangeText, ComesOutByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Options, LimitsStrangeText,
                          testing::Range(std::size_t{0}, kStrangeTexts.size()),
-                         [](const testing::TestParamInfo<std::size_t>& info) {
-                             return "option" + std::to_string(info.param);
+                         [](const testing::TestParamInfo<std::size_t>& row) {
+                             return "option" + std::to_string(row.param);
                          });
 
 // As many options as the system lets one command line hold, and one option
@@ -258,6 +258,6 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LimitsHugeArguments,
     testing::Values(HugeCase{"fiftyThousandOptions", fiftyThousand, kUp, 49999},
                     HugeCase{"oneOptionOf100KB", oneOf100KB, kDown, 1}),
-    [](const testing::TestParamInfo<HugeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<HugeCase>& row) { return row.param.name; });
 
 }  // namespace

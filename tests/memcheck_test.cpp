@@ -85,6 +85,6 @@ INSTANTIATE_TEST_SUITE_P(Endings, MemcheckRuns,
                          testing::Values(Case{"enter", expected::kDown + expected::kEnter, 0},
                                          Case{"interrupt", expected::kCtrlC, 1},
                                          Case{"inputEnds", "", 1}),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<Case>& row) { return row.param.name; });
 
 }  // namespace

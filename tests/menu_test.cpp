@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WrapCase{"oneOptionStays", 0, 0, 1, 0}, WrapCase{"oneOptionUp", -1, 0, 1, 0},
                     WrapCase{"oneOptionDown", 1, 0, 1, 0}, WrapCase{"emptyRangeAtLow", 0, 0, 0, 0},
                     WrapCase{"emptyRangeBelow", -1, 0, 0, -1}),
-    [](const testing::TestParamInfo<WrapCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<WrapCase>& row) { return row.param.name; });
 
 // Runs printOptions with file descriptor 1 pointed at a temporary file and
 // returns exactly the bytes that reached it.
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kMarked + "\xff\xfe\xC3(" + kEnd + kPlain + std::string("nul\0byte", 8) + kEnd},
         DrawCase{
             "longTextNotCut", {std::string(300, 'w')}, 0, kMarked + std::string(300, 'w') + kEnd}),
-    [](const testing::TestParamInfo<DrawCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DrawCase>& row) { return row.param.name; });
 
 // A stream buffer that keeps what each flush carried, one entry a flush.
 class FlushRecorder : public std::stringbuf {
@@ -187,6 +187,6 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"sgrWithColons", "\033[38:5:1m", "^[[38:5:1m"},
         ShownCase{"sgrUnfinished", "\033[31", "^[[31"}, ShownCase{"escapeAlone", "\033", "^["},
         ShownCase{"escapeThenSgr", "\033\033[1m", "^[\033[1m"}),
-    [](const testing::TestParamInfo<ShownCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ShownCase>& row) { return row.param.name; });
 
 }  // namespace

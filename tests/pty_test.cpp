@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NothingCase{"noArguments", {kBinary}, false},
                     NothingCase{"aTitleAlone", {kBinary, "Fruit"}, false},
                     NothingCase{"aTitleAloneStdoutRedirected", {kBinary, "Fruit"}, true}),
-    [](const testing::TestParamInfo<NothingCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<NothingCase>& row) { return row.param.name; });
 
 // --- Frames -----------------------------------------------------------------
 
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"oneOptionNeverMoves", {"only"}, kUp + kDown + kDown + kEnter, "only", 4},
         KeyCase{"duplicatesBothListed", {"same", "same"}, kDown + kEnter, "same", 2},
         KeyCase{"spacesStayInOneOption", {"a b", " c "}, kDown + kEnter, " c ", 2}),
-    [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<KeyCase>& row) { return row.param.name; });
 
 // --- Where the keys come from -----------------------------------------------
 
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SourceCase{"devNullAndStdoutRedirected", std::nullopt, true},
                     SourceCase{"closed", std::nullopt, false, true},
                     SourceCase{"closedAndStdoutClosed", std::nullopt, false, true, true}),
-    [](const testing::TestParamInfo<SourceCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<SourceCase>& row) { return row.param.name; });
 
 // --- Standard output redirected ---------------------------------------------
 //
@@ -339,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"fiveDescriptors", true, std::nullopt, false, 5, MenuOn::terminal, ""},
         MenuCase{"fourDescriptors", true, std::nullopt, false, 4, MenuOn::nowhere,
                  kCannotUseTerminal + "Too many open files\n"}),
-    [](const testing::TestParamInfo<MenuCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<MenuCase>& row) { return row.param.name; });
 
 // `2>&-`: opening the terminal must not fill the closed stderr, where the
 // program's message would then reach the terminal.
@@ -408,8 +408,8 @@ TEST_P(PtyHostileText, IsShownAndChosenExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, PtyHostileText, testing::Range(std::size_t{0}, kHostile.size()),
-                         [](const testing::TestParamInfo<std::size_t>& info) {
-                             return std::string(kHostile[info.param].name);
+                         [](const testing::TestParamInfo<std::size_t>& row) {
+                             return std::string(kHostile[row.param].name);
                          });
 
 }  // namespace

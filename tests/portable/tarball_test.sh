@@ -42,9 +42,14 @@ fi
 
 tar -xzf "$tarball" -C "$work"
 folder=$work/$name
-for paper in LICENSE README.md; do
-    cmp -s "$folder/$paper" "$source/$paper" || fail "$paper differs from the source tree's"
-done
+cmp -s "$folder/LICENSE" "$source/LICENSE" || fail "LICENSE differs from the source tree's"
+cmp -s "$folder/README.md" "$source/docs/tarball-README.md" ||
+    fail "README.md is not docs/tarball-README.md"
+# Every link of that README leads to a file in the folder: none into the
+# source tree, which the user of the tarball does not have.
+while read -r link; do
+    [ -e "$folder/$link" ] || fail "README.md links to $link, which the tarball does not hold"
+done < <(grep -oE '\]\([^)]*\)' "$folder/README.md" | sed -E 's/^\]\((.*)\)$/\1/')
 cmp -s "$folder/pickone.1" "$page" || fail "pickone.1 is not the built manual page"
 
 binary=$folder/pickone

@@ -160,14 +160,9 @@ bool blockedReadingStdin(pid_t pid) { return blockedIn(pid, SYS_read, STDIN_FILE
 // The caller's environment with the variables that change what a terminal
 // program does set or unset on purpose (see Options).
 std::vector<std::string> knownEnvironment(const Options& options) {
-    std::vector<ptyio::Setting> changes = {
-        {"TERM", options.term.empty() ? std::nullopt : std::optional<std::string>(options.term)},
-        {"LC_ALL", "C.UTF-8"}};
-    for (const char* name : {"LINES", "COLUMNS", "TERMINFO", "TERMINFO_DIRS", "TMPDIR"}) {
-        changes.push_back({name, std::nullopt});
-    }
-    changes.insert(changes.end(), options.environment.begin(), options.environment.end());
-    return ptyio::environmentWith(changes);
+    return ptyio::terminalEnvironment(
+        options.term.empty() ? std::nullopt : std::optional<std::string>(options.term),
+        options.environment);
 }
 
 }  // namespace

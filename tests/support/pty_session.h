@@ -25,9 +25,9 @@ using namespace std::chrono_literals;
 inline const std::chrono::milliseconds kDeadline = timing::scaled(10s);
 
 // Every program starts with the caller's environment but for these, set or
-// unset on purpose: TERM as below; LC_ALL=C.UTF-8; LINES, COLUMNS,
-// TERMINFO, TERMINFO_DIRS and TMPDIR unset, so that the terminal's own size
-// and the system's descriptions count.
+// unset on purpose (ptyio::terminalEnvironment): TERM as below; LC_ALL=C.UTF-8;
+// LINES, COLUMNS, TERMINFO, TERMINFO_DIRS, TMUX and TMPDIR unset, so that the
+// terminal's own size and the system's descriptions count.
 struct Options {
     std::string term = "xterm";  // fixes what curses writes around our bytes; empty: unset
     bool stdinFromDevNull = false;

@@ -16,21 +16,16 @@ namespace tmux {
 
 namespace {
 
-// The environment tmux and the shell in its window get, whatever the
-// caller's: a UTF-8 locale, so that the pointer glyph shows as itself, and
-// no size, terminfo or tmux settings of the caller's own.
-void setKnownEnvironment() {
-    setenv("LC_ALL", "C.UTF-8", 1);
-    setenv("TERM", "xterm", 1);
-    for (const char* name : {"LINES", "COLUMNS", "TERMINFO", "TERMINFO_DIRS", "TMUX", "TMPDIR"}) {
-        unsetenv(name);
-    }
-}
-
 // Runs a program without a shell and returns what it wrote on stdout; a
 // program still running at the deadline is killed and its output so far
 // returned.
 std::string capture(const std::vector<std::string>& args) {
+    // What tmux and the shell in its window get, whatever the caller's: a
+    // UTF-8 locale, so that the pointer glyph shows as itself, and no size,
+    // terminfo or tmux settings of the caller's own.
+    const std::vector<std::string> environment = ptyio::terminalEnvironment("xterm");
+    const std::vector<char*> argv = ptyio::nullTerminated(args);
+    const std::vector<char*> envp = ptyio::nullTerminated(environment);
     int out[2];
     if (pipe(out) != 0) {
         throw std::runtime_error("pipe failed");
@@ -40,9 +35,7 @@ std::string capture(const std::vector<std::string>& args) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        setKnownEnvironment();
-        const std::vector<char*> argv = ptyio::nullTerminated(args);
-        execvp(argv[0], argv.data());
+        execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(out[1]);

@@ -1,0 +1,95 @@
+// The counts: the instructions a picker executes (under callgrind) and the
+// system calls it makes (under strace), which repeat where times swing by
+// several per cent from run to run on a shared machine.
+//
+// Each picker runs under each counter on the same kind of terminal and is
+// typed the same keys as in the timed runs, once with no key and once with
+// kCountKeys; what a key costs is the difference over kCountKeys, the keys
+// typed after the first frame. These runs come after the timed ones and
+// their times are not looked at.
+//
+// One thing does not repeat: ncurses keys its list of terminfo folders on
+// time(), so a start during which the clock's second turns takes a path
+// some 800 instructions apart. It shows now and then on a busy machine;
+// --count-runs 3 keeps the count that most runs agree on.
+#pragma once
+
+#include <istream>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "pickers.h"
+
+namespace driver {
+
+inline constexpr int kCountKeys = 50;
+inline constexpr int kCountOptions[] = {20, 1000};  // the sizes of the timed scenarios
+
+enum class Tool { instructions, systemCalls };
+
+// What a tool counted in one run, or the difference of two such runs: the
+// total and, for system calls, the number of each kind, by name.
+struct Count {
+    double total = 0;
+    std::map<std::string, double> kinds;
+    bool operator==(const Count& other) const {
+        return total == other.total && kinds == other.kinds;
+    }
+};
+
+// A counting tool found on PATH; `program` is empty when it is not there.
+struct Counter {
+    Tool tool;
+    std::string package;      // its Debian package, also the program's name
+    std::string program;      // its path
+    std::string description;  // what counts, the tool's version and its options
+};
+
+// callgrind and strace, as far as they are installed.
+std::vector<Counter> counters();
+
+// The total of the one event callgrind collects, from the "summary:" line
+// of its output file; nothing when there is no such line.
+std::optional<Count> readInstructions(std::istream& out);
+
+// The calls of each kind and their total from the table of `strace -c`: a
+// heading, a rule of dashes, one row per kind of call ("% time, seconds,
+// usecs/call, calls, errors, syscall", errors left blank when there are
+// none), another rule and the total row, which is not read. Nothing when
+// the table has not both rules.
+std::optional<Count> readSystemCalls(std::istream& out);
+
+// The kinds of system call that `count` has more or fewer of than `kept`:
+// " (+1 poll, -1 read)"; empty when they agree or have no kinds.
+std::string kindsApart(const Count& count, const Count& kept);
+
+// One picker's counts, by number of options, keys typed and tool.
+using Counts = std::map<std::tuple<int, int, Tool>, Count>;
+
+struct Counting {
+    std::vector<Counts> counts;      // counts[p] are those of present[p]
+    std::vector<std::string> notes;  // failed runs, and counts that did not repeat
+    bool failed = false;
+};
+
+// Each picker under each of `using_`, `runs` times per count, its files in
+// `dir`: with no key and with kCountKeys at each of kCountOptions; the
+// curses floor, which reads one key whatever is typed, only with no key and
+// at one size. Of each count, the one most runs agree on is kept (the first
+// of those that tie), and a note made of each run that failed or counted
+// otherwise.
+Counting countAll(const std::vector<const Picker*>& present, const std::vector<Counter>& using_,
+                  int runs, const std::string& dir);
+
+// The count of this size, number of keys and tool; nothing when not counted.
+std::optional<Count> countAt(const Counts& counts, int options, int downs, Tool tool);
+
+// What a key costs by this tool at this number of options: the difference
+// between the runs with kCountKeys and with none, over kCountKeys, with the
+// kinds that differ.
+std::optional<Count> keyCost(const Counts& counts, int options, Tool tool);
+
+}  // namespace driver
