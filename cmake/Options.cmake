@@ -9,6 +9,10 @@
 #                         everything built here.
 # PICKONE_PORTABLE        Portable.cmake and PortableArchive.cmake: one static
 #                         executable and its tarball, and nothing more.
+# PICKONE_STATIC_PIE      Portable.cmake: the portable executable linked
+#                         -static-pie; off, plain -static, for a C library
+#                         without a static-pie start file (armv7l's toolchain
+#                         file turns it off).
 # PICKONE_BUILD_BENCH     bench/: print_options_bench too, which needs Google
 #                         Benchmark (the driver and the floors are built with
 #                         the tests in any case).
@@ -16,6 +20,7 @@
 option(PICKONE_STATIC_RUNTIME "Link the C++ runtime into pickone (OFF: use the shared libstdc++)" ON)
 option(PICKONE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(PICKONE_PORTABLE "Build pickone as one static executable and pack it in a tarball" OFF)
+option(PICKONE_STATIC_PIE "Link the portable pickone -static-pie (OFF: -static)" ON)
 option(PICKONE_BUILD_BENCH "Build every benchmark, print_options_bench too (needs Google Benchmark)" OFF)
 set(PICKONE_MAINTAINER "pickone maintainers <pickone@example.org>"
     CACHE STRING "Maintainer named in the Debian package (\"Name <address>\")")

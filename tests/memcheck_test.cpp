@@ -4,10 +4,11 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "executable.h"
 #include "expected.h"
 #include "pty_session.h"
 #include "ptyio.h"
@@ -21,26 +22,25 @@ constexpr int kErrorStatus = 97;  // valgrind's status when it found errors
 // Valgrind takes a while to start on a loaded machine.
 const auto kValgrindDeadline = timing::scaled(60s);
 
-// Whether `path` is an ELF executable that loads no shared library, such
-// as the portable build: it has no program interpreter.
-bool linkedStatically(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    Elf64_Ehdr header{};
-    if (!file.read(reinterpret_cast<char*>(&header), sizeof header) ||
-        header.e_ident[EI_CLASS] != ELFCLASS64) {
-        return false;
+// Why valgrind cannot check the program at `path` here; empty when it can.
+// Valgrind checks the program it starts: for a script (such as one that
+// runs pickone under an emulator) it would check the script's shell; a
+// static program, such as the portable build, has its malloc linked in,
+// where valgrind cannot replace it, so every allocation would be reported;
+// and it runs programs for this processor only (and on x86-64, 32-bit x86).
+std::string uncheckable(const std::string& path) {
+    const std::optional<executable::Facts> program = executable::read(path);
+    if (!program) {
+        return "not an ELF program: valgrind would check what runs it, not pickone";
     }
-    for (Elf64_Off i = 0; i < header.e_phnum; ++i) {
-        Elf64_Phdr segment{};
-        file.seekg(static_cast<std::streamoff>(header.e_phoff + i * header.e_phentsize));
-        if (!file.read(reinterpret_cast<char*>(&segment), sizeof segment)) {
-            return false;
-        }
-        if (segment.p_type == PT_INTERP) {
-            return false;
-        }
+    if (!program->interpreter) {
+        return "linked statically: valgrind cannot follow its C library's allocator";
     }
-    return true;
+    const unsigned own = executable::read("/proc/self/exe").value().machine;
+    if (program->machine != own && !(own == EM_X86_64 && program->machine == EM_386)) {
+        return "built for another processor, which valgrind cannot run";
+    }
+    return {};
 }
 
 struct Case {
@@ -58,11 +58,8 @@ TEST_P(MemcheckRuns, FindsNoErrors) {
     if (valgrind.empty()) {
         GTEST_SKIP() << "valgrind not found on PATH (Debian: valgrind)";
     }
-    if (linkedStatically(subject::binary())) {
-        // Its malloc is linked in, where valgrind cannot replace it, so
-        // every allocation would be reported.
-        GTEST_SKIP() << subject::binary()
-                     << " is linked statically: valgrind cannot follow its C library's allocator";
+    if (const std::string why = uncheckable(subject::binary()); !why.empty()) {
+        GTEST_SKIP() << subject::binary() << ": " << why;
     }
     const Case& c = GetParam();
     pty::Options options;

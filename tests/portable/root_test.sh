@@ -6,9 +6,11 @@
 # takes Down and Enter, prints the choice and leaves the terminal's modes as
 # they were. With no entry at all it ends as curses does when it cannot
 # start: curses' message, status 1 and not a byte written to the terminal.
-#   root_test.sh TARBALL WORK_DIR
+# A program for another processor is run by EMULATOR (a static one, such
+# as qemu-aarch64-static), which the root then holds beside it; "-": none.
+#   root_test.sh TARBALL WORK_DIR EMULATOR
 set -euo pipefail
-tarball=$1 work=$2
+tarball=$1 work=$2 emulator=$3
 
 skip() {
     echo "skipped: $*"
@@ -26,6 +28,10 @@ else
     skip "entering a root of its own needs root or user namespaces, and neither works here"
 fi
 command -v tmux >/dev/null || skip "tmux is not installed (Debian: tmux)"
+
+# What the root runs: the program, or the emulator with the program.
+inside=(/pickone)
+[ "$emulator" = - ] || inside=("/${emulator##*/}" /pickone)
 
 # Every wait has this deadline in seconds, scaled as the suite's are.
 limit=$(awk -v s="${PICKONE_TEST_DEADLINE_SCALE:-1}" 'BEGIN { if (s <= 0) s = 1; printf "%d", 10 * s + 0.999 }')
@@ -80,6 +86,10 @@ run_case() {
     local problems=() expected_files=pickone
     mkdir -p "$root"
     cp "$work/pickone" "$root/pickone"
+    if [ "$emulator" != - ]; then
+        cp "$emulator" "$root/"
+        expected_files+=$'\n'"${emulator##*/}"
+    fi
     if [ "$entry" != - ]; then
         # tic writes to ~/.terminfo instead when the folder is not there.
         mkdir -p "$root$entry"
@@ -105,8 +115,8 @@ run_case() {
         printf 'read -r _ < %q\n' "$dir/gate"
         printf 'stty -g > %q\n' "$dir/modes.before"
         printf 'env -i TERM=xterm %s ' "$environment"
-        printf '%q ' "${enter[@]}" "$root"
-        printf '/pickone Fruit apple banana cherry 2> %q\n' "$dir/errors"
+        printf '%q ' "${enter[@]}" "$root" "${inside[@]}"
+        printf 'Fruit apple banana cherry 2> %q\n' "$dir/errors"
         printf 'status=$?\n'
         printf 'stty -g > %q\n' "$dir/modes.after"
         printf 'echo "-- status $status"\n'

@@ -3,17 +3,20 @@
 # of that name holding exactly the program, the manual page, LICENSE and
 # README.md, in byte order, owned by 0:0 with modes that do not follow the
 # packer's umask, one time stamp for all (SOURCE_DATE_EPOCH's when it is
-# set), a gzip -9n header; the program in it stripped, still static-pie and
-# hardened, and running.
+# set), a gzip -9n header; the program in it stripped, still static (and
+# position-independent where PIE is ON) for MACHINE, hardened, and running,
+# under EMULATOR where that is not "-".
 #   tarball_test.sh TARBALL WORK_DIR VERSION SOURCE_DIR PAGE CMAKE CHECK_SCRIPT READELF
+#                   ARCH MACHINE PIE EMULATOR
 set -euo pipefail
 tarball=$1 work=$2 version=$3 source=$4 page=$5 cmake=$6 check=$7 readelf=$8
+arch=$9 machine=${10} pie=${11} emulator=${12}
 rm -rf "$work"
 mkdir -p "$work"
 failed=0
 fail() { echo "$*"; failed=1; }
 
-name=pickone-$version-$(uname -m)-linux
+name=pickone-$version-$arch-linux
 [ "$(basename "$tarball")" = "$name.tar.gz" ] || fail "tarball named $(basename "$tarball"), not $name.tar.gz"
 
 # gzip -n leaves the name flag and the time stamp out of the header; -9 is
@@ -53,11 +56,14 @@ done < <(grep -oE '\]\([^)]*\)' "$folder/README.md" | sed -E 's/^\]\((.*)\)$/\1/
 cmp -s "$folder/pickone.1" "$page" || fail "pickone.1 is not the built manual page"
 
 binary=$folder/pickone
-"$cmake" -DBINARY="$binary" -DREADELF="$readelf" -P "$check" || fail "the packed pickone is not static-pie"
+"$cmake" -DBINARY="$binary" -DREADELF="$readelf" -DMACHINE="$machine" -DPIE="$pie" -P "$check" ||
+    fail "the packed pickone is not a hardened static executable for $machine"
 ! "$readelf" -SW "$binary" 2>/dev/null | grep -q '\.symtab' || fail "the packed pickone is not stripped"
+run=("$binary")
+[ "$emulator" = - ] || run=("$emulator" "$binary")
 if [ -x "$binary" ]; then
     status=0
-    out=$("$binary") || status=$?
+    out=$("${run[@]}") || status=$?
     [ "$out" = "Nothing to do" ] && [ "$status" -eq 255 ] ||
         fail "packed pickone without arguments: status $status, output '$out'"
 fi

@@ -1,13 +1,14 @@
 #include "pty_session.h"
 
+#include "executable.h"
 #include "ptyio.h"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -145,17 +146,44 @@ bool signalPending(pid_t pid) {
     return pending;
 }
 
-// Whether `pid` is blocked in the system call `number` on descriptor `fd`.
-bool blockedIn(pid_t pid, long number, int fd) {
-    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+// The system calls that blockedIn() looks for.
+enum class Call { read, write };
+
+// Their numbers in /proc/PID/syscall, which are those of the processor the
+// kernel runs `pid` as: a 32-bit program on a 64-bit kernel has its own. A
+// program under an emulator (qemu-user) is the emulator there, blocked in
+// a call of its own for the program's. Nothing once `pid` has ended.
+std::optional<long> callNumber(pid_t pid, Call call) {
+    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+    const std::optional<executable::Facts> program = executable::read(exe);
+    if (!program) {
+        return std::nullopt;
+    }
+    const bool read = call == Call::read;
+    switch (program->machine) {
+        case EM_X86_64: return read ? 0 : 1;
+        case EM_386:
+        case EM_ARM: return read ? 3 : 4;
+        case EM_AARCH64: return read ? 63 : 64;
+        default:
+            throw std::runtime_error("the system call numbers of ELF machine " +
+                                     std::to_string(program->machine) + " (" + exe +
+                                     ") are not known here");
+    }
+}
+
+// Whether `pid` is blocked in the system call `call` on descriptor `fd`.
+bool blockedIn(pid_t pid, Call call, int fd) {
+    const std::optional<long> number = callNumber(pid, call);
+    std::ifstream proc("/proc/" + std::to_string(pid) + "/syscall");
     long now = -1;
     std::string on;
     char hex[16];
     std::snprintf(hex, sizeof hex, "%#x", static_cast<unsigned>(fd));
-    return call >> now >> on && now == number && on == (fd == 0 ? "0x0" : hex);
+    return number && proc >> now >> on && now == *number && on == (fd == 0 ? "0x0" : hex);
 }
 
-bool blockedReadingStdin(pid_t pid) { return blockedIn(pid, SYS_read, STDIN_FILENO); }
+bool blockedReadingStdin(pid_t pid) { return blockedIn(pid, Call::read, STDIN_FILENO); }
 
 // The caller's environment with the variables that change what a terminal
 // program does set or unset on purpose (see Options).
@@ -493,7 +521,7 @@ bool Session::waitBlockedWriting(int fd, std::chrono::milliseconds deadline) {
     const auto end = Clock::now() + deadline;
     while (Clock::now() < end) {
         const pid_t watched = program();
-        if (watched > 0 && blockedIn(watched, SYS_write, fd)) {
+        if (watched > 0 && blockedIn(watched, Call::write, fd)) {
             return true;
         }
         siginfo_t info{};
