@@ -1,6 +1,7 @@
-// The built program on a real pseudo-terminal: the command line, the bytes
-// of each frame in order, the keys, where keys come from and where the menu
-// and the choice go.
+// What the built program reads and writes, byte for byte, on a real
+// pseudo-terminal: the command line, the bytes of each frame in order, the
+// keys, where keys come from and where the menu and the choice go, and how
+// text from outside is shown.
 
 #include <gtest/gtest.h>
 
@@ -45,11 +46,11 @@ struct NothingCase {
 
 void PrintTo(const NothingCase& c, std::ostream* os) { *os << c.name; }
 
-class PtyNothingToDo : public testing::TestWithParam<NothingCase> {};
+class StreamsNothingToDo : public testing::TestWithParam<NothingCase> {};
 
 // Without a title and an option: the message on standard output, status
 // 255, and not one control sequence, since curses mode is never entered.
-TEST_P(PtyNothingToDo, WritesOnlyTheMessage) {
+TEST_P(StreamsNothingToDo, WritesOnlyTheMessage) {
     const NothingCase& c = GetParam();
     pty::Options options;
     options.stdoutToPipe = c.stdoutToPipe;
@@ -65,7 +66,7 @@ TEST_P(PtyNothingToDo, WritesOnlyTheMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PtyNothingToDo,
+    Cases, StreamsNothingToDo,
     testing::Values(NothingCase{"noArguments", {kBinary}, false},
                     NothingCase{"aTitleAlone", {kBinary, "Fruit"}, false},
                     NothingCase{"aTitleAloneStdoutRedirected", {kBinary, "Fruit"}, true}),
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Frames -----------------------------------------------------------------
 
-TEST(PtyFrames, FruitDownEnterWritesFramesThenResultInOrder) {
+TEST(StreamsFrames, FruitDownEnterWritesFramesThenResultInOrder) {
     pty::Session run(kFruit);
     const std::string first = "Fruit\n" + optionLines(kThree, 0);
     ASSERT_TRUE(run.waitFor(first)) << run.describe();
@@ -102,7 +103,7 @@ TEST(PtyFrames, FruitDownEnterWritesFramesThenResultInOrder) {
     EXPECT_EQ(count(out, kHome + "Fruit\n"), 1U) << run.describe();
 }
 
-TEST(PtyFrames, EmptyTitleDrawsNoTitleLine) {
+TEST(StreamsFrames, EmptyTitleDrawsNoTitleLine) {
     pty::Session run({kBinary, "", "apple", "banana"});
     const std::string first = optionLines({"apple", "banana"}, 0);
     ASSERT_TRUE(run.waitFor(first)) << run.describe();
@@ -126,9 +127,9 @@ struct KeyCase {
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
-class PtyKeys : public testing::TestWithParam<KeyCase> {};
+class StreamsKeys : public testing::TestWithParam<KeyCase> {};
 
-TEST_P(PtyKeys, GiveTheExpectedChoice) {
+TEST_P(StreamsKeys, GiveTheExpectedChoice) {
     const KeyCase& c = GetParam();
     std::vector<std::string> args = {kBinary, "Pick"};
     args.insert(args.end(), c.options.begin(), c.options.end());
@@ -142,7 +143,7 @@ TEST_P(PtyKeys, GiveTheExpectedChoice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PtyKeys,
+    Cases, StreamsKeys,
     testing::Values(
         KeyCase{"enterAtOnce", kThree, kEnter, "apple", 1},
         KeyCase{"upFromFirstWrapsToLast", kThree, kUp + kEnter, "cherry", 2},
@@ -171,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Only a real end of input ends the run: without a controlling terminal to
 // read instead, the keys come from standard input, and here it has ended.
-TEST(PtyInput, EndOfInputEndsWithoutChoice) {
+TEST(StreamsInput, EndOfInputEndsWithoutChoice) {
     pty::Options options;
     options.stdinFromDevNull = true;
     options.controllingTerminal = false;
@@ -199,9 +200,9 @@ struct SourceCase {
 
 void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
 
-class PtyKeySource : public testing::TestWithParam<SourceCase> {};
+class StreamsKeySource : public testing::TestWithParam<SourceCase> {};
 
-TEST_P(PtyKeySource, IsTheTerminalNotStandardInput) {
+TEST_P(StreamsKeySource, IsTheTerminalNotStandardInput) {
     const SourceCase& c = GetParam();
     pty::Options options;
     options.input = c.input;
@@ -233,7 +234,7 @@ TEST_P(PtyKeySource, IsTheTerminalNotStandardInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PtyKeySource,
+    Cases, StreamsKeySource,
     testing::Values(SourceCase{"pipeHoldingText", "a.log\nb.log\n", false},
                     SourceCase{"pipeHoldingEnter", std::string("\r\n"), false},
                     SourceCase{"devNull", std::nullopt, false},
@@ -254,7 +255,7 @@ pty::Options pipedStdout() {
     return options;
 }
 
-TEST(PtyRedirected, MenuOnTerminalChoiceOnStdout) {
+TEST(StreamsRedirected, MenuOnTerminalChoiceOnStdout) {
     pty::Session run(kFruit, pipedStdout());
     const std::string first = "Fruit\n" + optionLines(kThree, 0);
     ASSERT_TRUE(run.waitFor(first)) << run.describe();
@@ -286,9 +287,9 @@ struct MenuCase {
 
 void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
-class PtyMenuWithStdoutPiped : public testing::TestWithParam<MenuCase> {};
+class StreamsMenuWithStdoutPiped : public testing::TestWithParam<MenuCase> {};
 
-TEST_P(PtyMenuWithStdoutPiped, NeverGoesIntoTheChoice) {
+TEST_P(StreamsMenuWithStdoutPiped, NeverGoesIntoTheChoice) {
     const MenuCase& c = GetParam();
     pty::Options options = pipedStdout();
     options.controllingTerminal = c.controllingTerminal;
@@ -328,7 +329,7 @@ TEST_P(PtyMenuWithStdoutPiped, NeverGoesIntoTheChoice) {
 const std::string kDownEnterInPipe = kDown + "\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PtyMenuWithStdoutPiped,
+    Cases, StreamsMenuWithStdoutPiped,
     testing::Values(
         // As under setsid, or in a root without /dev: stdin is still the terminal.
         MenuCase{"noControllingTerminal", false, std::nullopt, false, 0, MenuOn::terminal, ""},
@@ -343,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // `2>&-`: opening the terminal must not fill the closed stderr, where the
 // program's message would then reach the terminal.
-TEST(PtyRedirected, ClosedStderrStaysClosed) {
+TEST(StreamsRedirected, ClosedStderrStaysClosed) {
     pty::Options options;
     options.stdoutFile = "/dev/full";
     options.stderrClosed = true;
@@ -379,9 +380,9 @@ const std::vector<HostileCase> kHostile = {
     {"isColoured", "\033[31mred\033[0m", "\033[31mred\033[0m"},
 };
 
-class PtyHostileText : public testing::TestWithParam<std::size_t> {};
+class StreamsHostileText : public testing::TestWithParam<std::size_t> {};
 
-TEST_P(PtyHostileText, IsShownAndChosenExactly) {
+TEST_P(StreamsHostileText, IsShownAndChosenExactly) {
     const std::size_t chosen = GetParam();
     SCOPED_TRACE(kHostile[chosen].name);
     std::vector<std::string> args = {kBinary, "Files \033]0;x\a\n"};
@@ -407,7 +408,7 @@ TEST_P(PtyHostileText, IsShownAndChosenExactly) {
     EXPECT_EQ(run.piped(), kHostile[chosen].text + "\n") << run.describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, PtyHostileText, testing::Range(std::size_t{0}, kHostile.size()),
+INSTANTIATE_TEST_SUITE_P(Options, StreamsHostileText, testing::Range(std::size_t{0}, kHostile.size()),
                          [](const testing::TestParamInfo<std::size_t>& row) {
                              return std::string(kHostile[row.param].name);
                          });
