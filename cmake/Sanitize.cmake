@@ -1,8 +1,12 @@
 # PICKONE_SANITIZE (Options.cmake): AddressSanitizer and
 # UndefinedBehaviorSanitizer for everything built here; any finding ends the
 # program with a status of its own.
+# Without the vptr check: it tells readable memory by writing it to a pipe
+# of its own, and where pickone is given no descriptor to spare (the tests
+# of `ulimit -n`) it then reports every stream call as a fault.
 if(PICKONE_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 # How findings are reported (sanitizer_defaults.cpp): compiled in every

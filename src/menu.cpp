@@ -16,12 +16,11 @@ constexpr std::string_view kOtherStart = "\r\033[0m  ";
 constexpr std::string_view kEnd = "\033[0m\n";  // the reset, then the line feed
 
 constexpr char kEscape = '\033';
-constexpr char kDelete = '\177';
-constexpr char kC1Lead = '\xC2';  // U+0080 to U+009F are C2 80 to C2 9F in UTF-8
+constexpr unsigned char kDelete = 0x7F;
+constexpr unsigned char kC1Lead = 0xC2;  // U+0080 to U+009F are C2 80 to C2 9F in UTF-8
 
-bool isC1Trail(char byte) {
-    const auto value = static_cast<unsigned char>(byte);
-    return value >= 0x80 && value <= 0x9F;
+unsigned char byteAt(std::string_view text, std::size_t at) {
+    return static_cast<unsigned char>(text[at]);
 }
 
 // The length of the SGR sequence at the start of `text`, or 0 if none
@@ -43,7 +42,7 @@ std::size_t sgrLength(std::string_view text) {
 }
 
 // ^ and the character 64 places on: NUL is ^@, ESC ^[; DEL is ^?.
-void appendCaret(std::string& out, char control) {
+void appendCaret(std::string& out, unsigned char control) {
     out += '^';
     out += control == kDelete ? '?' : static_cast<char>(control + 64);
 }
@@ -54,21 +53,21 @@ std::string shown(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size(); ++at) {
-        const char c = text[at];
-        const auto value = static_cast<unsigned char>(c);
-        if (value >= 0x20 && c != kDelete &&
-            !(c == kC1Lead && at + 1 < text.size() && isC1Trail(text[at + 1]))) {
-            out += c;
-            continue;
-        }
-        if (const std::size_t sgr = sgrLength(text.substr(at))) {
+        const unsigned char byte = byteAt(text, at);
+        const bool c0 = byte < 0x20 || byte == kDelete;
+        const bool c1 = byte == kC1Lead && at + 1 < text.size() && byteAt(text, at + 1) >= 0x80 &&
+                        byteAt(text, at + 1) <= 0x9F;
+        if (!c0 && !c1) {
+            out += text[at];
+        } else if (const std::size_t sgr = sgrLength(text.substr(at))) {
             out.append(text.substr(at, sgr));
             at += sgr - 1;
-        } else if (c == kC1Lead) {
+        } else if (c1) {
+            // As cat -v shows the eight-bit control of the same value.
             out += "M-";
-            appendCaret(out, static_cast<char>(static_cast<unsigned char>(text[++at]) - 0x80));
+            appendCaret(out, static_cast<unsigned char>(byteAt(text, ++at) - 0x80));
         } else {
-            appendCaret(out, c);
+            appendCaret(out, byte);
         }
     }
     return out;

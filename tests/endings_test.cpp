@@ -601,7 +601,7 @@ struct EndingSignal {
     int number;
 };
 
-void PrintTo(const EndingSignal& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const EndingSignal& s, std::ostream* os) { *os << s.name << " (" << s.number << ")"; }
 
 std::vector<EndingSignal> endingSignals() {
     std::vector<EndingSignal> all = {

@@ -408,7 +408,8 @@ TEST_P(StreamsHostileText, IsShownAndChosenExactly) {
     EXPECT_EQ(run.piped(), kHostile[chosen].text + "\n") << run.describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, StreamsHostileText, testing::Range(std::size_t{0}, kHostile.size()),
+INSTANTIATE_TEST_SUITE_P(Options, StreamsHostileText,
+                         testing::Range(std::size_t{0}, kHostile.size()),
                          [](const testing::TestParamInfo<std::size_t>& row) {
                              return std::string(kHostile[row.param].name);
                          });
