@@ -760,14 +760,19 @@ TEST_P(EndingsStopAtAnyMoment, StopsInTheTerminalsOwnModes) {
         run.signalProgram(SIGTSTP);
         std::size_t resumedFrom = 0;
         if (run.waitStopped()) {
-            const std::string out = run.output();
-            const bool hidden =
-                out.find(xterm("civis")) != std::string::npos &&
-                after(out, xterm("civis")).find(xterm("cnorm")) == std::string::npos;
-            const bool alternate =
-                out.find(xterm("smcup")) != std::string::npos &&
-                after(out, xterm("smcup")).find(xterm("rmcup")) == std::string::npos;
-            ASSERT_TRUE(pty::sameModes(run.modes(), fresh) && !hidden && !alternate)
+            // What it wrote before it stopped may still be on its way.
+            const auto givenBack = [&] {
+                const std::string& out = run.output();
+                const bool hidden =
+                    out.find(xterm("civis")) != std::string::npos &&
+                    after(out, xterm("civis")).find(xterm("cnorm")) == std::string::npos;
+                const bool alternate =
+                    out.find(xterm("smcup")) != std::string::npos &&
+                    after(out, xterm("smcup")).find(xterm("rmcup")) == std::string::npos;
+                return !hidden && !alternate;
+            };
+            const bool shown = run.waitUntil(givenBack);
+            ASSERT_TRUE(pty::sameModes(run.modes(), fresh) && shown)
                 << "run " << i << ", stopped " << delay << " us in: " << pty::describe(run.modes())
                 << "\n"
                 << run.describe();
