@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "menu.h"
@@ -49,24 +50,25 @@ int main(int argc, char* argv[]) {
         return kNothingToDo;
     }
 
-    const std::vector<std::string> options(argv + 2, argv + argc);
+    // The options as given, which the choice is written from byte for
+    // byte, and as the menu shows them: text from outside is shown to the
+    // terminal, never obeyed by it. Made once, as they never change.
+    const std::vector<std::string_view> given(argv + 2, argv + argc);
+    std::vector<std::string> options;
+    options.reserve(given.size());
+    for (const std::string_view option : given) {
+        options.push_back(shown(option));
+    }
+    const std::string title = shown(argv[1]);
     const int count = static_cast<int>(options.size());
     int selected = 0;
-    // The texts come from outside: the terminal is shown them, never
-    // commanded by them. Made once, as they never change.
-    const std::string title = shown(argv[1]);
-    std::vector<std::string> lines;
-    lines.reserve(options.size());
-    for (const std::string& option : options) {
-        lines.push_back(shown(option));
-    }
 
     if (const int failure = beginSession()) {
         std::cerr << "pickone: cannot use the terminal: " << std::strerror(failure) << std::endl;
         return kNoChoice;
     }
 
-    const auto redraw = [&] { drawFrame(title, lines, selected); };
+    const auto redraw = [&] { drawFrame(title, options, selected); };
     signed char last = 0;
     do {
         redraw();
@@ -103,7 +105,7 @@ int main(int argc, char* argv[]) {
 
     endSession();
     // Status 0 only once the whole line has reached standard output.
-    const std::string chosen = options.at(static_cast<std::size_t>(selected)) + '\n';
+    const std::string chosen = std::string(given.at(static_cast<std::size_t>(selected))) + '\n';
     if (const int failure = writeAll(STDOUT_FILENO, chosen.data(), chosen.size())) {
         std::cerr << "pickone: cannot write the choice: " << std::strerror(failure) << std::endl;
         return kNoChoice;

@@ -50,9 +50,18 @@ void appendCaret(std::string& out, unsigned char control) {
 }  // namespace
 
 std::string shown(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
+    // Most texts hold nothing to show otherwise: up to the first byte that
+    // may, the text is copied as it is.
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const unsigned char byte = byteAt(text, at);
+        if (byte < 0x20 || byte == kDelete || byte == kC1Lead) {
+            break;
+        }
+        ++at;
+    }
+    std::string out(text.substr(0, at));
+    for (; at < text.size(); ++at) {
         const unsigned char byte = byteAt(text, at);
         const bool c0 = byte < 0x20 || byte == kDelete;
         const bool c1 = byte == kC1Lead && at + 1 < text.size() && byteAt(text, at + 1) >= 0x80 &&
