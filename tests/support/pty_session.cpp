@@ -546,10 +546,19 @@ void Session::fillTerminal(char filler) {
     const int flags = fcntl(slave_, F_GETFL);
     fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
     const std::string block(512, filler);
-    while (write(slave_, block.data(), block.size()) > 0) {
-    }
-    // Byte by byte into what room is left.
-    while (write(slave_, block.data(), 1) > 0) {
+    // The kernel moves what the queue holds on to the reading side's own
+    // buffer a moment later, which makes room again: full means a round
+    // after such a moment that takes not one byte more.
+    const auto end = Clock::now() + kDeadline;
+    for (bool took = true; took && Clock::now() < end;) {
+        took = false;
+        while (write(slave_, block.data(), block.size()) > 0) {
+            took = true;
+        }
+        while (write(slave_, block.data(), 1) > 0) {  // byte by byte into what room is left
+            took = true;
+        }
+        std::this_thread::sleep_for(5ms);
     }
     fcntl(slave_, F_SETFL, flags);
 }
