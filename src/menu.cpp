@@ -23,6 +23,18 @@ unsigned char byteAt(std::string_view text, std::size_t at) {
     return static_cast<unsigned char>(text[at]);
 }
 
+// The bytes of the control character at `at`: 1 for a C0 control or DEL,
+// 2 for a C1 control in UTF-8, 0 for anything else.
+std::size_t controlLength(std::string_view text, std::size_t at) {
+    const unsigned char byte = byteAt(text, at);
+    if (byte < 0x20 || byte == kDelete) {
+        return 1;
+    }
+    const bool c1 = byte == kC1Lead && at + 1 < text.size() && byteAt(text, at + 1) >= 0x80 &&
+                    byteAt(text, at + 1) <= 0x9F;
+    return c1 ? 2 : 0;
+}
+
 // The length of the SGR sequence at the start of `text`, or 0 if none
 // starts there: ESC [, then only digits and semicolons, then m.
 std::size_t sgrLength(std::string_view text) {
@@ -50,35 +62,30 @@ void appendCaret(std::string& out, unsigned char control) {
 }  // namespace
 
 std::string shown(std::string_view text) {
-    // Most texts hold nothing to show otherwise: up to the first byte that
-    // may, the text is copied as it is.
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const unsigned char byte = byteAt(text, at);
-        if (byte < 0x20 || byte == kDelete || byte == kC1Lead) {
-            break;
+    std::string out;
+    std::size_t kept = 0;  // where the run of bytes kept as they are starts
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t control = controlLength(text, at);
+        if (control == 0) {
+            ++at;
+            continue;
         }
-        ++at;
-    }
-    std::string out(text.substr(0, at));
-    for (; at < text.size(); ++at) {
-        const unsigned char byte = byteAt(text, at);
-        const bool c0 = byte < 0x20 || byte == kDelete;
-        const bool c1 = byte == kC1Lead && at + 1 < text.size() && byteAt(text, at + 1) >= 0x80 &&
-                        byteAt(text, at + 1) <= 0x9F;
-        if (!c0 && !c1) {
-            out += text[at];
-        } else if (const std::size_t sgr = sgrLength(text.substr(at))) {
-            out.append(text.substr(at, sgr));
-            at += sgr - 1;
-        } else if (c1) {
+        if (const std::size_t sgr = control == 1 ? sgrLength(text.substr(at)) : 0) {
+            at += sgr;  // a colour, kept
+            continue;
+        }
+        out.append(text.substr(kept, at - kept));
+        if (control == 2) {
             // As cat -v shows the eight-bit control of the same value.
             out += "M-";
-            appendCaret(out, static_cast<unsigned char>(byteAt(text, ++at) - 0x80));
+            appendCaret(out, static_cast<unsigned char>(byteAt(text, at + 1) - 0x80));
         } else {
-            appendCaret(out, byte);
+            appendCaret(out, byteAt(text, at));
         }
+        at += control;
+        kept = at;
     }
+    out.append(text.substr(kept));
     return out;
 }
 

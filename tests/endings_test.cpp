@@ -27,20 +27,21 @@ using terminfo::after;
 
 const std::vector<std::string> kFruit = subject::command("Fruit", {"apple", "banana", "cherry"});
 
-std::size_t count(const std::string& haystack, const std::string& needle) {
-    std::size_t n = 0;
-    for (auto at = haystack.find(needle); at != std::string::npos;
-         at = haystack.find(needle, at + needle.size())) {
-        ++n;
-    }
-    return n;
-}
+using pty::count;
 
 // The xterm description's own strings, which curses writes for it.
 std::string xterm(const char* name) {
     const auto value = terminfo::capability("xterm", name);
     EXPECT_TRUE(value) << "xterm has no " << name;
     return value.value_or("(xterm has no " + std::string(name) + ")");
+}
+
+// Whether `out` holds xterm's `opening` with no `closing` after its last
+// one: the cursor hidden and not shown again, the alternate screen entered
+// and not left.
+bool leftOpen(const std::string& out, const char* opening, const char* closing) {
+    return out.find(xterm(opening)) != std::string::npos &&
+           after(out, xterm(opening)).find(xterm(closing)) == std::string::npos;
 }
 
 enum class Way {
@@ -396,9 +397,6 @@ TEST_P(EndingsEarlySignal, LeavesTheTerminalAsItWas) {
     const EarlyCase& c = GetParam();
     constexpr int kRuns = 150;
     const termios fresh = pty::freshModes();
-    const auto hide = terminfo::capability("xterm", "civis");
-    const auto show = terminfo::capability("xterm", "cnorm");
-    ASSERT_TRUE(hide && show);
     std::mt19937 random(static_cast<std::mt19937::result_type>(c.signal) * 7919U);
     std::uniform_int_distribution<int> micros(0, 4000);
     for (int i = 0; i < kRuns; ++i) {
@@ -409,10 +407,7 @@ TEST_P(EndingsEarlySignal, LeavesTheTerminalAsItWas) {
         const pty::Ending end = run.finish();
         const std::string& out = run.output();
         const bool broken = end.timedOut || !pty::sameModes(run.modes(), fresh) ||
-                            (out.find(*hide) != std::string::npos &&
-                             after(out, *hide).find(*show) == std::string::npos) ||
-                            (out.find(xterm("smcup")) != std::string::npos &&
-                             after(out, xterm("smcup")).find(xterm("rmcup")) == std::string::npos);
+                            leftOpen(out, "civis", "cnorm") || leftOpen(out, "smcup", "rmcup");
         ASSERT_FALSE(broken) << "run " << i << ", signal " << delay << " us after the start\n"
                              << pty::describe(run.modes()) << "\n"
                              << run.describe();
@@ -762,14 +757,8 @@ TEST_P(EndingsStopAtAnyMoment, StopsInTheTerminalsOwnModes) {
         if (run.waitStopped()) {
             // What it wrote before it stopped may still be on its way.
             const auto givenBack = [&] {
-                const std::string& out = run.output();
-                const bool hidden =
-                    out.find(xterm("civis")) != std::string::npos &&
-                    after(out, xterm("civis")).find(xterm("cnorm")) == std::string::npos;
-                const bool alternate =
-                    out.find(xterm("smcup")) != std::string::npos &&
-                    after(out, xterm("smcup")).find(xterm("rmcup")) == std::string::npos;
-                return !hidden && !alternate;
+                return !leftOpen(run.output(), "civis", "cnorm") &&
+                       !leftOpen(run.output(), "smcup", "rmcup");
             };
             const bool shown = run.waitUntil(givenBack);
             ASSERT_TRUE(pty::sameModes(run.modes(), fresh) && shown)

@@ -22,14 +22,7 @@ const std::string kBinary = subject::binary();
 const std::vector<std::string> kThree = {"apple", "banana", "cherry"};
 const std::vector<std::string> kFruit = {kBinary, "Fruit", "apple", "banana", "cherry"};
 
-std::size_t count(const std::string& haystack, const std::string& needle) {
-    std::size_t n = 0;
-    for (auto at = haystack.find(needle); at != std::string::npos;
-         at = haystack.find(needle, at + needle.size())) {
-        ++n;
-    }
-    return n;
-}
+using pty::count;
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&

@@ -626,6 +626,15 @@ std::string Session::describe() const {
 
 std::string escape(std::string_view bytes) { return ptyio::escape(bytes); }
 
+std::size_t count(std::string_view haystack, std::string_view needle) {
+    std::size_t n = 0;
+    for (auto at = haystack.find(needle); at != std::string_view::npos;
+         at = haystack.find(needle, at + needle.size())) {
+        ++n;
+    }
+    return n;
+}
+
 std::string asShown(std::string_view text) {
     std::string shown;
     for (const char c : text) {

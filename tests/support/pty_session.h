@@ -181,6 +181,9 @@ class Session {
 
 // Shows control bytes and bytes outside ASCII as escapes.
 std::string escape(std::string_view bytes);
+// How often `needle` occurs in `haystack`, without overlaps: frames drawn,
+// clears written.
+std::size_t count(std::string_view haystack, std::string_view needle);
 // What a terminal in its normal modes receives for `text`: its output
 // processing turns each line feed into CR LF.
 std::string asShown(std::string_view text);
