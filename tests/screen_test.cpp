@@ -358,7 +358,7 @@ std::string show(const SeenRow& row) {
     return ptyio::escape(text);
 }
 
-SeenRow after(const SeenRow& row, std::size_t columns) {
+SeenRow pastIndent(const SeenRow& row, std::size_t columns) {
     return SeenRow(row.begin() + static_cast<std::ptrdiff_t>(std::min(columns, row.size())),
                    row.end());
 }
@@ -445,14 +445,14 @@ TEST_P(ScreenLookAlike, TwoOptionsNeverLookTheSame) {
     const LookAlikeCase& c = GetParam();
     const SubjectOnPath onPath;
     tmux::Session term(120, 8);
-    LookAlikeMenu menu(term, "Pick", {c.first, c.second});
-    const auto firstMarkedFrame = menu.frame("  end");
+    LookAlikeMenu pick(term, "Pick", {c.first, c.second});
+    const auto firstMarkedFrame = pick.frame("  end");
     ASSERT_TRUE(firstMarkedFrame) << tmux::show(term.screen());
     term.send({"Up"});  // to "end", so that neither is marked
-    const auto neitherMarkedFrame = menu.frame(expected::kPointer + " end");
+    const auto neitherMarkedFrame = pick.frame(expected::kPointer + " end");
     ASSERT_TRUE(neitherMarkedFrame) << tmux::show(term.screen());
     term.send({"Up"});
-    const auto secondMarkedFrame = menu.frame("  end");
+    const auto secondMarkedFrame = pick.frame("  end");
     ASSERT_TRUE(secondMarkedFrame) << tmux::show(term.screen());
     const SeenRow& firstMarked = (*firstMarkedFrame)[1];
     const SeenRow& firstPlain = (*neitherMarkedFrame)[1];
@@ -462,8 +462,8 @@ TEST_P(ScreenLookAlike, TwoOptionsNeverLookTheSame) {
     EXPECT_FALSE(firstPlain == secondPlain) << show(firstPlain);
     EXPECT_FALSE(firstMarked == secondMarked) << show(firstMarked);
     // Past the indent of a line not marked, nothing looks like the mark.
-    EXPECT_FALSE(after(secondPlain, 2) == firstMarked) << show(firstMarked);
-    EXPECT_FALSE(after(firstPlain, 2) == secondMarked) << show(secondMarked);
+    EXPECT_FALSE(pastIndent(secondPlain, 2) == firstMarked) << show(firstMarked);
+    EXPECT_FALSE(pastIndent(firstPlain, 2) == secondMarked) << show(secondMarked);
     const Cell pointer{expected::kPointer, Rendition{{1}, "34", ""}};
     for (const SeenRow& row : {firstMarked, secondMarked}) {
         ASSERT_FALSE(row.empty());
@@ -509,8 +509,8 @@ TEST_F(ScreenTmux, TitleRenditionStaysOnItsLine) {
     const SubjectOnPath onPath;
     const auto options = [&](const std::string& title) {
         tmux::Session term(120, 8);
-        LookAlikeMenu menu(term, title, {"apple"});
-        const auto frame = menu.frame("  end");
+        LookAlikeMenu pick(term, title, {"apple"});
+        const auto frame = pick.frame("  end");
         EXPECT_TRUE(frame) << tmux::show(term.screen());
         return frame ? std::vector<SeenRow>(frame->begin() + 1, frame->end())
                      : std::vector<SeenRow>{};
