@@ -178,13 +178,13 @@ void appendCodePoint(std::string& out, char32_t point) {
     std::size_t kept = 0;  // where the run of bytes kept as they are starts
     for (std::size_t at = plain; at < text.size();) {
         const unsigned char byte = byteAt(text, at);
+        if (byte >= 0x20 && byte < kDelete) {
+            ++at;
+            continue;
+        }
         std::size_t length = 1;
         char32_t point = 0;
-        if (byte >= 0x20 && byte != kDelete) {
-            if (byte < 0x80) {
-                ++at;
-                continue;
-            }
+        if (byte > kDelete) {
             length = sequenceAt(text, at, point);
             if (length != 0 && !named(point)) {
                 at += length;
