@@ -173,6 +173,7 @@ void appendCodePoint(std::string& out, char32_t point) {
 // short.
 [[gnu::noinline]] std::string shownWithForms(std::string_view text, std::size_t plain) {
     std::string out;
+    // Room for the text with a short form or two; more forms grow it.
     out.reserve(text.size() + kFormStart.size() + kFormEnd.size() + 8);
     bool inForm = false;   // whether reverse video is on: forms side by side share it
     std::size_t kept = 0;  // where the run of bytes kept as they are starts
