@@ -15,6 +15,12 @@ inline const std::string kPlain = "\r\033[0m  ";                 // opens every 
 inline const std::string kLineEnd = "\033[0m\n";                 // closes every option line
 inline const std::string kPointer = "\xE2\x9D\xAF";              // U+276F, as a screen shows it
 
+// A run of shown forms (a control's ^[, a stray byte's M-^?, a code point's
+// <U+200B>) in reverse video, ended by 27 alone so that the line's own
+// rendition goes on around it.
+inline const std::string kFormStart = "\033[7m", kFormEnd = "\033[27m";
+inline std::string form(const std::string& forms) { return kFormStart + forms + kFormEnd; }
+
 // The option lines of one frame, as the terminal receives them.
 inline std::string optionLines(const std::vector<std::string>& options, int selected) {
     std::string bytes;

@@ -1,6 +1,8 @@
 #include "menu.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <string_view>
 
@@ -15,42 +17,123 @@ constexpr std::string_view kSelectedStart = "\r\033[1;34m\xE2\x9D\xAF ";
 constexpr std::string_view kOtherStart = "\r\033[0m  ";
 constexpr std::string_view kEnd = "\033[0m\n";  // the reset, then the line feed
 
-constexpr char kEscape = '\033';
 constexpr unsigned char kDelete = 0x7F;
-constexpr unsigned char kC1Lead = 0xC2;  // U+0080 to U+009F are C2 80 to C2 9F in UTF-8
+
+// Every shown form is drawn in reverse video, which typed text cannot have
+// since its own escapes are shown too. 27 ends the reverse alone, so that
+// the marked line stays bold blue around a form.
+constexpr std::string_view kFormStart = "\033[7m";
+constexpr std::string_view kFormEnd = "\033[27m";
 
 unsigned char byteAt(std::string_view text, std::size_t at) {
     return static_cast<unsigned char>(text[at]);
 }
 
-// The bytes of the control character at `at`: 1 for a C0 control or DEL,
-// 2 for a C1 control in UTF-8, 0 for anything else.
-std::size_t controlLength(std::string_view text, std::size_t at) {
-    const unsigned char byte = byteAt(text, at);
-    if (byte < 0x20 || byte == kDelete) {
-        return 1;
-    }
-    const bool c1 = byte == kC1Lead && at + 1 < text.size() && byteAt(text, at + 1) >= 0x80 &&
-                    byteAt(text, at + 1) <= 0x9F;
-    return c1 ? 2 : 0;
+// --- The plain text ----------------------------------------------------------
+//
+// Most options are printable ASCII, and are shown as they are. They are found
+// eight bytes at a time, so that showing one costs little more than its copy.
+
+using Word = std::uint64_t;
+constexpr Word kEveryByte = ~Word{0} / 0xFF;  // 0x01 in each byte
+constexpr Word kHighBits = kEveryByte * 0x80;
+
+// The high bit of each byte of `word` that is a control (below 0x20, or
+// DEL) or has its high bit set; more may be set once one has. While no byte
+// has it, adding 1 to each sets it in DEL alone and adding 0x60 sets it in
+// each byte from 0x20 on, neither carrying into the next byte.
+Word others(Word word) {
+    return (word | (word + kEveryByte) | ~(word + kEveryByte * 0x60)) & kHighBits;
 }
 
-// The length of the SGR sequence at the start of `text`, or 0 if none
-// starts there: ESC [, then only digits and semicolons, then m.
-std::size_t sgrLength(std::string_view text) {
-    if (text.size() < 3 || text[0] != kEscape || text[1] != '[') {
+// How many bytes at the start of `text` are whole words of printable ASCII:
+// after them come fewer bytes than a word, or a word that holds another.
+std::size_t plainWords(std::string_view text) {
+    std::size_t at = 0;
+    for (; text.size() - at >= sizeof(Word); at += sizeof(Word)) {
+        Word word = 0;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        if (others(word) != 0) {
+            break;
+        }
+    }
+    return at;
+}
+
+// Whether the bytes of `text` from `at` on, fewer than a word, are
+// printable ASCII. In a text of a word or more the last word is looked at
+// whole, the bytes before `at` once more; a shorter one is padded with
+// spaces.
+bool plainTail(std::string_view text, std::size_t at) {
+    Word word = kEveryByte * ' ';
+    if (text.size() >= sizeof(Word)) {
+        std::memcpy(&word, text.data() + text.size() - sizeof(Word), sizeof word);
+    } else if (at < text.size()) {
+        std::memcpy(&word, text.data() + at, text.size() - at);
+    }
+    return others(word) == 0;
+}
+
+// --- Everything else ---------------------------------------------------------
+
+// The length of the valid UTF-8 sequence at `at`, whose first byte is 0x80
+// or more, and its code point in `point`; 0 if no valid sequence starts
+// there: a continuation byte, a lead byte that no sequence has (C0, C1, F5
+// to FF), an overlong form, a surrogate, a code point above U+10FFFF, or a
+// sequence cut short.
+std::size_t sequenceAt(std::string_view text, std::size_t at, char32_t& point) {
+    const unsigned char lead = byteAt(text, at);
+    std::size_t length = 0;
+    // The range of the second byte; the bounds other than 80 and BF are
+    // what rules out overlong forms, surrogates and what lies past U+10FFFF.
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        point = lead & 0x1FU;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        point = lead & 0x0FU;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        point = lead & 0x07U;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
+    } else {
         return 0;
     }
-    for (std::size_t at = 2; at < text.size(); ++at) {
-        const char c = text[at];
-        if (c == 'm') {
-            return at + 1;
-        }
-        if ((c < '0' || c > '9') && c != ';') {
+    if (text.size() - at < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char next = byteAt(text, at + i);
+        if (next < low || next > high) {
             return 0;
         }
+        point = (point << 6U) | (next & 0x3FU);
+        low = 0x80;
+        high = 0xBF;
     }
-    return 0;
+    return length;
+}
+
+// Whether `point` is shown by its code point: a C1 control, or a format
+// character that draws nothing (or, for the bidi controls, reorders the
+// text around it) and so would make two texts look alike. Joiners and
+// variation selectors are part of real text and are kept.
+bool named(char32_t point) {
+    if (point >= 0xA0 && point < 0x200B) {       // the common case first
+        return point == 0xAD || point == 0x61C;  // soft hyphen, Arabic letter mark
+    }
+    return point < 0xA0 ||                                           // C1 controls
+           point == 0x200B || point == 0x200E || point == 0x200F ||  // zero width space, LRM, RLM
+           (point >= 0x202A && point <= 0x202E) ||                   // bidi embeddings, overrides
+           (point >= 0x2060 && point <= 0x2064) ||  // word joiner, invisible operators
+           (point >= 0x2066 && point <= 0x2069) ||  // bidi isolates
+           point == 0xFEFF ||                       // zero width no-break space
+           (point >= 0xE0000 && point <= 0xE007F);  // tags
 }
 
 // ^ and the character 64 places on: NUL is ^@, ESC ^[; DEL is ^?.
@@ -59,34 +142,93 @@ void appendCaret(std::string& out, unsigned char control) {
     out += control == kDelete ? '?' : static_cast<char>(control + 64);
 }
 
-}  // namespace
+// A byte of 0x80 or more as cat -v shows it: M- and the form of its low
+// seven bits, so 0x9B is M-^[, 0xFF M-^? and 0xC3 M-C.
+void appendEightBit(std::string& out, unsigned char byte) {
+    out += "M-";
+    const auto low = static_cast<unsigned char>(byte & 0x7FU);
+    if (low < 0x20 || low == kDelete) {
+        appendCaret(out, low);
+    } else {
+        out += static_cast<char>(low);
+    }
+}
 
-std::string shown(std::string_view text) {
+// <U+ and at least four upper-case hexadecimal digits, then >: <U+200B>.
+void appendCodePoint(std::string& out, char32_t point) {
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
+    int digits = 4;
+    while (digits < 8 && (point >> (4U * static_cast<unsigned>(digits))) != 0) {
+        ++digits;
+    }
+    out += "<U+";
+    for (int digit = digits - 1; digit >= 0; --digit) {
+        out += kDigits[(point >> (4U * static_cast<unsigned>(digit))) & 0xFU];
+    }
+    out += '>';
+}
+
+// shown() for a text that is not printable ASCII alone, whose first
+// `plain` bytes are. Kept out of line, so that the plain text's path stays
+// short.
+[[gnu::noinline]] std::string shownWithForms(std::string_view text, std::size_t plain) {
     std::string out;
+    // Room for the text with a short form or two; more forms grow it.
+    out.reserve(text.size() + kFormStart.size() + kFormEnd.size() + 8);
+    bool inForm = false;   // whether reverse video is on: forms side by side share it
     std::size_t kept = 0;  // where the run of bytes kept as they are starts
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t control = controlLength(text, at);
-        if (control == 0) {
+    for (std::size_t at = plain; at < text.size();) {
+        const unsigned char byte = byteAt(text, at);
+        if (byte >= 0x20 && byte < kDelete) {
             ++at;
             continue;
         }
-        if (const std::size_t sgr = control == 1 ? sgrLength(text.substr(at)) : 0) {
-            at += sgr;  // a colour, kept
-            continue;
+        std::size_t length = 1;
+        char32_t point = 0;
+        if (byte > kDelete) {
+            length = sequenceAt(text, at, point);
+            if (length != 0 && !named(point)) {
+                at += length;
+                continue;
+            }
         }
-        out.append(text.substr(kept, at - kept));
-        if (control == 2) {
-            // As cat -v shows the eight-bit control of the same value.
-            out += "M-";
-            appendCaret(out, static_cast<unsigned char>(byteAt(text, at + 1) - 0x80));
+        if (at > kept) {
+            if (inForm) {
+                out += kFormEnd;
+                inForm = false;
+            }
+            out.append(text, kept, at - kept);
+        }
+        if (!inForm) {
+            out += kFormStart;
+            inForm = true;
+        }
+        if (byte < 0x80) {
+            appendCaret(out, byte);
+        } else if (length == 0) {
+            appendEightBit(out, byte);
+            length = 1;
         } else {
-            appendCaret(out, byteAt(text, at));
+            appendCodePoint(out, point);
         }
-        at += control;
+        at += length;
         kept = at;
     }
-    out.append(text.substr(kept));
+    if (inForm) {
+        out += kFormEnd;
+    }
+    out.append(text, kept);
     return out;
+}
+
+}  // namespace
+
+std::string shown(std::string_view text) {
+    const std::size_t plain = plainWords(text);
+    if (text.size() - plain < sizeof(Word) && plainTail(text, plain)) {
+        return std::string(text);
+    }
+    return shownWithForms(text, plain);
 }
 
 void printOptions(std::vector<std::string> options, int selected) {

@@ -14,13 +14,21 @@
 // written byte for byte.
 void printOptions(std::vector<std::string> options, int selected);
 
-// What the terminal is shown of `text`, which comes from outside: each
-// control character (C0, DEL, and the C1 controls U+0080 to U+009F in
-// UTF-8) in caret notation, as `cat -v` shows them (^[, ^J, ^?; a C1
-// control as M-^ and the letter of its C0 mate, so U+009B is M-^[), so
-// that the text stays on one row and never commands the terminal. A
-// complete SGR sequence (ESC [ digits and ; then m) is kept as it is, so
-// that options may carry colours. Every other byte is kept.
+// What the terminal is shown of `text`, which comes from outside: it never
+// commands the terminal, stays on one row, and never looks like another
+// text. Printable ASCII and valid UTF-8 are kept as they are (joiners,
+// variation selectors and combining marks among it); everything else is
+// shown in a form drawn in reverse video (SGR 7, ended by 27, which keeps
+// the marked line's bold blue), a rendition that no text can bring since
+// every escape it holds is shown:
+//   a C0 control or DEL            ^[  ^J  ^?        (as cat -v)
+//   a byte outside valid UTF-8     M-^[  M-^?  M-C   (cat -v's form, a byte each)
+//   a UTF-8 C1 control, or a format character that draws nothing or
+//   reorders text (U+00AD, U+061C, U+200B, U+200E, U+200F, U+202A to
+//   U+202E, U+2060 to U+2064, U+2066 to U+2069, U+FEFF, U+E0000 to
+//   U+E007F)                       <U+009B>  <U+200B>
+// Forms side by side share one run of reverse video, and a run reads back
+// as forms in one way only, so two texts are never shown alike.
 std::string shown(std::string_view text);
 
 // Brings `position` back into [low, high): below low gives high - 1, at or

@@ -6,10 +6,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "expected.h"
 #include "ptyio.h"
@@ -179,8 +184,9 @@ TEST_F(ScreenTmux, KeysComeFromTheTerminalUnderXargs) {
 }
 
 // Options from outside that would forge a line, retitle the window, clear
-// the screen or break a row: each is shown on a row of its own, inert; a
-// colour still shows; the choice is the very bytes given.
+// the screen, break a row or colour the text: each is shown on a row of its
+// own, inert, the escape's form in reverse video; the choice is the very
+// bytes given.
 TEST_F(ScreenTmux, HostileTextIsShownNotObeyed) {
     const SubjectOnPath onPath;
     tmux::Session term(100, 12);
@@ -195,18 +201,330 @@ TEST_F(ScreenTmux, HostileTextIsShownNotObeyed) {
     term.send({"Enter"});
     const tmux::Screen shown = {"Files^[]0;x^G",  expected::kPointer + " zz^[[1A^[[2K^M  fake",
                                 "  ^[]2;PWNED^G", "  ^[[2J",
-                                "  line^Jfeed",   "  red"};
+                                "  line^Jfeed",   "  ^[[31mred^[[0m"};
     ASSERT_TRUE(term.waitUntil([&](const tmux::Screen& s) { return s == shown; }))
         << "expected:\n"
         << tmux::show(shown) << "got:\n"
         << tmux::show(term.screen());
     const tmux::Screen styled = term.styledScreen();
     ASSERT_EQ(styled.size(), shown.size()) << tmux::show(styled);
-    EXPECT_NE(styled.back().find("\033[31mred"), std::string::npos) << ptyio::escape(styled.back());
+    EXPECT_NE(styled.back().find("\033[7m^["), std::string::npos) << ptyio::escape(styled.back());
+    EXPECT_EQ(styled.back().find("\033[31m"), std::string::npos) << ptyio::escape(styled.back());
     EXPECT_EQ(term.title(), before);
     term.send({"Enter"});
     ASSERT_TRUE(term.waitForRow("same bytes")) << tmux::show(term.screen());
     EXPECT_EQ(term.title(), before);
+}
+
+// --- Look-alikes ----------------------------------------------------------
+//
+// What a person sees on a row: each character with the rendition it is drawn
+// in, read from tmux's screen with its escape sequences. A concealed
+// character is a blank; the format characters that a terminal draws as
+// nothing (tmux keeps them in the cell before) are not seen at all; blanks
+// that show nothing at the end of a row are not seen either.
+
+struct Rendition {
+    std::set<int> attributes;  // SGR 1 to 9: bold, ..., reverse, conceal, crossed out
+    std::string foreground, background;
+    std::string look() const {
+        std::string text;
+        for (const int attribute : attributes) {
+            text += std::to_string(attribute) + ",";
+        }
+        return text + "fg" + foreground + ",bg" + background;
+    }
+};
+
+struct Cell {
+    std::string glyph;
+    Rendition rendition;
+    bool operator==(const Cell& other) const {
+        return glyph == other.glyph && rendition.look() == other.rendition.look();
+    }
+};
+using SeenRow = std::vector<Cell>;
+
+// Applies one SGR sequence's parameters, such as "0;1" or "38;5;21".
+void applySgr(Rendition& rendition, const std::string& parameters) {
+    std::vector<int> values;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = parameters.find_first_of(";:", start);
+        const std::string value = parameters.substr(start, end - start);
+        values.push_back(value.empty() ? 0 : std::stoi(value));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const int value = values[i];
+        // A colour by index (5;n) or by its red, green and blue (2;r;g;b).
+        const auto extended = [&] {
+            const std::size_t length = i + 1 < values.size() && values[i + 1] == 5 ? 2 : 4;
+            std::string colour;
+            for (std::size_t j = i + 1; j <= i + length && j < values.size(); ++j) {
+                colour += ":" + std::to_string(values[j]);
+            }
+            i += length;
+            return colour;
+        };
+        if (value == 0) {
+            rendition = Rendition{};
+        } else if (value >= 1 && value <= 9) {
+            rendition.attributes.insert(value);
+        } else if (value == 22) {
+            rendition.attributes.erase(1);
+            rendition.attributes.erase(2);
+        } else if (value >= 23 && value <= 29) {
+            rendition.attributes.erase(value - 20);
+        } else if ((value >= 30 && value <= 37) || (value >= 90 && value <= 97)) {
+            rendition.foreground = std::to_string(value);
+        } else if (value == 39) {
+            rendition.foreground.clear();
+        } else if ((value >= 40 && value <= 47) || (value >= 100 && value <= 107)) {
+            rendition.background = std::to_string(value);
+        } else if (value == 49) {
+            rendition.background.clear();
+        } else if (value == 38) {
+            rendition.foreground = extended();
+        } else if (value == 48) {
+            rendition.background = extended();
+        } else if (value == 58) {
+            extended();  // the underline's colour
+        }
+    }
+}
+
+bool drawsNothing(char32_t point) {
+    return point == 0x200B || point == 0x200E || point == 0x200F || point == 0x061C ||
+           (point >= 0x202A && point <= 0x202E) || (point >= 0x2060 && point <= 0x2064) ||
+           (point >= 0x2066 && point <= 0x2069) || point == 0xFEFF ||
+           (point >= 0xE0000 && point <= 0xE007F);
+}
+
+std::vector<SeenRow> seen(const tmux::Screen& styled) {
+    std::vector<SeenRow> rows;
+    Rendition rendition;  // capture-pane carries it from row to row
+    for (const std::string& text : styled) {
+        SeenRow row;
+        for (std::size_t at = 0; at < text.size();) {
+            if (text.compare(at, 2, "\033[") == 0) {
+                const std::size_t end = text.find_first_not_of("0123456789;:", at + 2);
+                if (end != std::string::npos && text[end] == 'm') {
+                    applySgr(rendition, text.substr(at + 2, end - at - 2));
+                }
+                at = end == std::string::npos ? text.size() : end + 1;
+                continue;
+            }
+            const auto lead = static_cast<unsigned char>(text[at]);
+            const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            const std::string glyph = text.substr(at, length);
+            char32_t point = length == 1 ? lead : lead & (0x7FU >> length);
+            for (std::size_t i = 1; i < glyph.size(); ++i) {
+                point = point << 6U | (static_cast<unsigned char>(glyph[i]) & 0x3FU);
+            }
+            at += length;
+            if (drawsNothing(point)) {
+                continue;
+            }
+            Rendition drawn = rendition;
+            if (drawn.attributes.erase(8) != 0) {
+                row.push_back({" ", Rendition{{}, "", drawn.background}});
+            } else {
+                row.push_back({glyph, drawn});
+            }
+        }
+        const Cell blank{" ", Rendition{}};
+        while (!row.empty() && row.back() == blank) {
+            row.pop_back();
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string show(const SeenRow& row) {
+    std::string text;
+    std::string look = Rendition{}.look();
+    for (const Cell& cell : row) {
+        if (cell.rendition.look() != look) {
+            look = cell.rendition.look();
+            text += "{" + look + "}";
+        }
+        text += cell.glyph;
+    }
+    return ptyio::escape(text);
+}
+
+SeenRow pastIndent(const SeenRow& row, std::size_t columns) {
+    return SeenRow(row.begin() + static_cast<std::ptrdiff_t>(std::min(columns, row.size())),
+                   row.end());
+}
+
+// The bytes as a shell argument, each but letters and digits in octal.
+std::string argument(const std::string& bytes) {
+    std::string text = "\"$(printf '";
+    for (const char c : bytes) {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+            text += c;
+        } else {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned char>(c));
+            text += octal;
+        }
+    }
+    return text + "')\"";
+}
+
+std::string hex(const std::string& bytes) {
+    std::string text;
+    for (const char c : bytes) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(c));
+        text += digits;
+    }
+    return text;
+}
+
+// The menu "Pick" with `options` and a last option "end", run with its
+// choice piped to od. Returns each frame the keys lead to, whole: the rows
+// are written in order, so a frame is whole once its last row is.
+class LookAlikeMenu {
+  public:
+    LookAlikeMenu(tmux::Session& term, const std::string& title,
+                  const std::vector<std::string>& options)
+        : term_(term) {
+        std::string command = "pickone " + argument(title);
+        for (const std::string& option : options) {
+            command += " " + argument(option);
+        }
+        term_.sendLiteral(command + " end | od -An -v -tx1 | tr -d ' \\n'; echo");
+        term_.send({"Enter"});
+        last_ = 1 + static_cast<int>(options.size());
+    }
+
+    // Waits until the row of "end" is `endRow`, then reads the screen.
+    std::optional<std::vector<SeenRow>> frame(const std::string& endRow) {
+        const auto whole = [&](const tmux::Screen& s) {
+            return static_cast<int>(s.size()) > last_ &&
+                   s[static_cast<std::size_t>(last_)] == endRow;
+        };
+        if (!term_.waitUntil(whole)) {
+            return std::nullopt;
+        }
+        return seen(term_.styledScreen());
+    }
+
+  private:
+    tmux::Session& term_;
+    int last_;
+};
+
+struct LookAlikeCase {
+    const char* name;
+    std::string first, second;
+};
+
+void PrintTo(const LookAlikeCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreenLookAlike : public testing::TestWithParam<LookAlikeCase> {
+  protected:
+    void SetUp() override {
+        if (ptyio::findOnPath("tmux").empty()) {
+            GTEST_SKIP() << "tmux not found on PATH (Debian: tmux)";
+        }
+    }
+};
+
+// Two options that differ in their bytes differ on the screen, marked or
+// not; neither passes for a marked line when it is not marked; the marked
+// line is bold blue throughout; and the second, chosen, is its own bytes.
+TEST_P(ScreenLookAlike, TwoOptionsNeverLookTheSame) {
+    const LookAlikeCase& c = GetParam();
+    const SubjectOnPath onPath;
+    tmux::Session term(120, 8);
+    LookAlikeMenu pick(term, "Pick", {c.first, c.second});
+    const auto firstMarkedFrame = pick.frame("  end");
+    ASSERT_TRUE(firstMarkedFrame) << tmux::show(term.screen());
+    term.send({"Up"});  // to "end", so that neither is marked
+    const auto neitherMarkedFrame = pick.frame(expected::kPointer + " end");
+    ASSERT_TRUE(neitherMarkedFrame) << tmux::show(term.screen());
+    term.send({"Up"});
+    const auto secondMarkedFrame = pick.frame("  end");
+    ASSERT_TRUE(secondMarkedFrame) << tmux::show(term.screen());
+    const SeenRow& firstMarked = (*firstMarkedFrame)[1];
+    const SeenRow& firstPlain = (*neitherMarkedFrame)[1];
+    const SeenRow& secondPlain = (*neitherMarkedFrame)[2];
+    const SeenRow& secondMarked = (*secondMarkedFrame)[2];
+
+    EXPECT_FALSE(firstPlain == secondPlain) << show(firstPlain);
+    EXPECT_FALSE(firstMarked == secondMarked) << show(firstMarked);
+    // Past the indent of a line not marked, nothing looks like the mark.
+    EXPECT_FALSE(pastIndent(secondPlain, 2) == firstMarked) << show(firstMarked);
+    EXPECT_FALSE(pastIndent(firstPlain, 2) == secondMarked) << show(secondMarked);
+    const Cell pointer{expected::kPointer, Rendition{{1}, "34", ""}};
+    for (const SeenRow& row : {firstMarked, secondMarked}) {
+        ASSERT_FALSE(row.empty());
+        EXPECT_TRUE(row.front() == pointer) << show(row);
+        for (const Cell& cell : row) {
+            EXPECT_TRUE(cell.rendition.attributes.count(1) == 1 &&
+                        cell.rendition.foreground == "34")
+                << show(row);
+        }
+    }
+
+    term.send({"Enter"});
+    EXPECT_TRUE(term.waitForRow(hex(c.second + "\n"))) << tmux::show(term.screen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, ScreenLookAlike,
+    testing::Values(LookAlikeCase{"resetBefore", "red.txt", "\033[0mred.txt"},
+                    LookAlikeCase{"concealedTail", "keep", "keep\033[8m and delete everything"},
+                    LookAlikeCase{"forgedMark", "fake", "\033[1;34m\xe2\x9d\xaf fake"},
+                    LookAlikeCase{"resetInside", "xy", "x\033[0my"},
+                    LookAlikeCase{"twoInvalidBytes", "x\xffy", "x\xfey"},
+                    LookAlikeCase{"rawCsiByte", "x\xffy", "x\x9by"},
+                    LookAlikeCase{"rawAndUtf8Csi", "\xc2\x9b", "\x9b"},
+                    LookAlikeCase{"rawCsiByteAndItsFormTyped", "M-^[", "\x9b"},
+                    LookAlikeCase{"zeroWidthSpace", "xy", "x\xe2\x80\x8by"},
+                    LookAlikeCase{"wordJoiner", "xy", "x\xe2\x81\xa0y"},
+                    LookAlikeCase{"byteOrderMark", "xy", "x\xef\xbb\xbfy"},
+                    LookAlikeCase{"rightToLeftOverride", "xy", "x\xe2\x80\xaey"},
+                    LookAlikeCase{"isolate", "xy", "x\xe2\x81\xa6y"},
+                    LookAlikeCase{"leftToRightMark", "xy", "x\xe2\x80\x8ey"},
+                    LookAlikeCase{"arabicLetterMark", "xy", "x\xd8\x9cy"},
+                    LookAlikeCase{"tag", "xy", "x\xf3\xa0\x81\x81y"},
+                    LookAlikeCase{"escapeTypedAsCarets", "^[[2J", "\033[2J"},
+                    LookAlikeCase{"carriageReturn", "x^M", "x\r"},
+                    LookAlikeCase{"tab", "x^I", "x\t"},
+                    LookAlikeCase{"escapeAtTheEnd", "x^[", "x\033"}),
+    [](const testing::TestParamInfo<LookAlikeCase>& row) { return row.param.name; });
+
+// A rendition in the title ends with the title's line: the options look as
+// they do under a plain title.
+TEST_F(ScreenTmux, TitleRenditionStaysOnItsLine) {
+    const SubjectOnPath onPath;
+    const auto options = [&](const std::string& title) {
+        tmux::Session term(120, 8);
+        LookAlikeMenu pick(term, title, {"apple"});
+        const auto frame = pick.frame("  end");
+        EXPECT_TRUE(frame) << tmux::show(term.screen());
+        return frame ? std::vector<SeenRow>(frame->begin() + 1, frame->end())
+                     : std::vector<SeenRow>{};
+    };
+    const std::vector<SeenRow> plain = options("Pick");
+    ASSERT_EQ(plain.size(), 2U);
+    for (const char* title : {"Pick\033[8m", "Pick\033[7m\033[1;31m", "Pick\033[0;4;45m"}) {
+        SCOPED_TRACE(ptyio::escape(title));
+        const std::vector<SeenRow> under = options(title);
+        ASSERT_EQ(under.size(), plain.size());
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            EXPECT_TRUE(under[i] == plain[i]) << show(under[i]) << " for " << show(plain[i]);
+        }
+    }
 }
 
 }  // namespace

@@ -361,31 +361,47 @@ struct HostileCase {
     std::string shownAs;
 };
 
+// Every shown form is in reverse video, which no text can bring.
 const std::vector<HostileCase> kHostile = {
-    {"forgesTheLineAbove", "zz\033[1A\033[2K\r  fake-option", "zz^[[1A^[[2K^M  fake-option"},
-    {"retitlesTheWindow", "\033]2;PWNED\a", "^[]2;PWNED^G"},
-    {"clearsTheScreen", "\033[2J", "^[[2J"},
-    {"holdsALineFeed", "line\nfeed", "line^Jfeed"},
+    {"forgesTheLineAbove", "zz\033[1A\033[2K\r  fake-option",
+     "zz" + form("^[") + "[1A" + form("^[") + "[2K" + form("^M") + "  fake-option"},
+    {"retitlesTheWindow", "\033]2;PWNED\a", form("^[") + "]2;PWNED" + form("^G")},
+    {"clearsTheScreen", "\033[2J", form("^[") + "[2J"},
+    {"holdsALineFeed", "line\nfeed", "line" + form("^J") + "feed"},
     {"holdsACsiControl",
      "\xc2\x9b"
      "2J",
-     "M-^[2J"},
-    {"isColoured", "\033[31mred\033[0m", "\033[31mred\033[0m"},
+     form("<U+009B>") + "2J"},
+    {"holdsARawCsiByte",
+     "\x9b"
+     "2J",
+     form("M-^[") + "2J"},
+    {"isColoured", "\033[31mred\033[0m", form("^[") + "[31mred" + form("^[") + "[0m"},
+    {"hidesAfterAConceal", "keep\033[8m and delete", "keep" + form("^[") + "[8m and delete"},
+    {"holdsAnInvisibleCharacter",
+     "a\xe2\x80\x8b"
+     "b",
+     "a" + form("<U+200B>") + "b"},
 };
+
+// The title, whose forms end with its line: its reverse video never reaches
+// the first option.
+const std::string kHostileTitle = "Files \033]0;x\a\n\033[7m";
+const std::string kHostileTitleShown = "Files " + form("^[") + "]0;x" + form("^G^J^[") + "[7m\n";
 
 class StreamsHostileText : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(StreamsHostileText, IsShownAndChosenExactly) {
     const std::size_t chosen = GetParam();
     SCOPED_TRACE(kHostile[chosen].name);
-    std::vector<std::string> args = {kBinary, "Files \033]0;x\a\n"};
+    std::vector<std::string> args = {kBinary, kHostileTitle};
     std::vector<std::string> shown;
     for (const HostileCase& c : kHostile) {
         args.push_back(c.text);
         shown.push_back(c.shownAs);
     }
     pty::Session run(args, pipedStdout());
-    const std::string first = "Files ^[]0;x^G^J\n" + optionLines(shown, 0);
+    const std::string first = kHostileTitleShown + optionLines(shown, 0);
     ASSERT_TRUE(run.waitFor(first)) << run.describe();
     std::string keys;
     for (std::size_t down = 0; down < chosen; ++down) {
@@ -394,8 +410,8 @@ TEST_P(StreamsHostileText, IsShownAndChosenExactly) {
     run.type(keys + kEnter);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
-    EXPECT_NE(run.output().find("Files ^[]0;x^G^J\n" +
-                                optionLines(shown, static_cast<int>(chosen)) + kHome),
+    EXPECT_NE(run.output().find(kHostileTitleShown + optionLines(shown, static_cast<int>(chosen)) +
+                                kHome),
               std::string::npos)
         << run.describe();
     EXPECT_EQ(run.piped(), kHostile[chosen].text + "\n") << run.describe();
