@@ -58,7 +58,20 @@ add_library(pickone::lean ALIAS pickone_lean)
 if(PICKONE_STATIC_RUNTIME)
   pickone_link_options_if_supported(pickone_lean -static-libstdc++ -static-libgcc)
 endif()
-pickone_link_options_if_supported(pickone_lean LINKER:--gc-sections LINKER:--as-needed LINKER:-O1)
+pickone_link_options_if_supported(pickone_lean LINKER:--gc-sections LINKER:--as-needed LINKER:-O1
+  LINKER:-z,pack-relative-relocs)
+# Every symbol is bound at start (-z now) by a search through the shared
+# libraries in the order they are needed, and most are the C library's,
+# wanted by the program and by ncurses alike: with it first, each search
+# ends at once. Named by its file, since -lc is the linker script that g++
+# adds after everything else, and only for glibc's dynamic link; the
+# sanitizers' runtimes must come first themselves.
+if(NOT PICKONE_PORTABLE AND NOT PICKONE_SANITIZE)
+  check_linker_flag(CXX "-l:libc.so.6" PICKONE_LINKS_LIBC_FIRST)
+  if(PICKONE_LINKS_LIBC_FIRST)
+    target_link_libraries(pickone_lean INTERFACE -l:libc.so.6)
+  endif()
+endif()
 
 # Link-time optimisation, for every target alike: a static library of
 # clang's bitcode cannot be linked into a program built without it. On

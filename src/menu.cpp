@@ -221,6 +221,21 @@ void appendCodePoint(std::string& out, char32_t point) {
     return out;
 }
 
+// Puts `line` into the standard output stream's buffer and flushes it, as
+// write() then flush() would, but without their sentries, which cost more
+// than the line. As with them, a failed stream writes nothing more until it
+// is cleared, and a failure is left on the stream.
+void writeLine(std::string_view line) {
+    if (!std::cout.good()) {
+        return;
+    }
+    std::streambuf& out = *std::cout.rdbuf();
+    const auto size = static_cast<std::streamsize>(line.size());
+    if (out.sputn(line.data(), size) != size || out.pubsync() != 0) {
+        std::cout.setstate(std::ios::badbit);
+    }
+}
+
 }  // namespace
 
 std::string shown(std::string_view text) {
@@ -247,7 +262,7 @@ void printOptions(std::vector<std::string> options, int selected) {
         char* end = std::copy(start.begin(), start.end(), line.data());
         end = std::copy(text.begin(), text.end(), end);
         end = std::copy(kEnd.begin(), kEnd.end(), end);
-        std::cout.write(line.data(), end - line.data()).flush();
+        writeLine(std::string_view(line.data(), static_cast<std::size_t>(end - line.data())));
     }
 }
 

@@ -98,7 +98,9 @@ void countScenario(const Picker& picker, const Scenario& scenario, const Counter
                                      grouped(kept->second.total) + kindsApart(count, kept->second));
         }
     }
-    counts.emplace(std::tuple{scenario.options, scenario.downs, counter.tool}, kept->second);
+    counts.emplace(std::tuple{scenario.options, scenario.downs, scenario.window.rows,
+                              scenario.window.columns, counter.tool},
+                   kept->second);
 }
 
 }  // namespace
@@ -171,31 +173,49 @@ std::string kindsApart(const Count& count, const Count& kept) {
 Counting countAll(const std::vector<const Picker*>& present, const std::vector<Counter>& using_,
                   int runs, const std::string& dir) {
     Counting counting;
+    const Scenario slope{kSlopeOptions, 0, kSmall, Cast::frames};
     for (const Picker* picker : present) {
         Counts& counts = counting.counts.emplace_back();
-        const bool startOnly = picker->role == Role::cursesFloor;
-        for (const int options : kCountOptions) {
+        std::vector<Scenario> scenarios;
+        for (const CountedSize& size : kCountSizes) {
             for (const int downs : {0, kCountKeys}) {
-                if (startOnly && (downs > 0 || options != kCountOptions[0])) {
-                    continue;
-                }
-                for (const Counter& counter : using_) {
-                    countScenario(*picker, {options, downs}, counter, runs, dir, counts, counting);
-                }
+                scenarios.push_back({size.options, downs, size.window});
+            }
+        }
+        if (picker->role == Role::cursesFloor) {
+            scenarios.resize(1);
+        }
+        if (takesPart(picker->role, picker->optionsFromPipe, slope)) {
+            scenarios.push_back(slope);
+        }
+        for (const Scenario& scenario : scenarios) {
+            for (const Counter& counter : using_) {
+                countScenario(*picker, scenario, counter, runs, dir, counts, counting);
             }
         }
     }
     return counting;
 }
 
-std::optional<Count> countAt(const Counts& counts, int options, int downs, Tool tool) {
-    const auto found = counts.find({options, downs, tool});
+std::optional<Count> countAt(const Counts& counts, const Scenario& scenario, Tool tool) {
+    const auto found = counts.find(
+        {scenario.options, scenario.downs, scenario.window.rows, scenario.window.columns, tool});
     return found == counts.end() ? std::nullopt : std::optional<Count>(found->second);
 }
 
-std::optional<Count> keyCost(const Counts& counts, int options, Tool tool) {
-    const std::optional<Count> none = countAt(counts, options, 0, tool);
-    const std::optional<Count> keys = countAt(counts, options, kCountKeys, tool);
+std::optional<double> optionCost(const Counts& counts) {
+    constexpr int kFrom = 1000;
+    const std::optional<Count> from = countAt(counts, {kFrom, 0}, Tool::instructions);
+    const std::optional<Count> to = countAt(counts, {kSlopeOptions, 0}, Tool::instructions);
+    if (!from || !to) {
+        return std::nullopt;
+    }
+    return (to->total - from->total) / (kSlopeOptions - kFrom);
+}
+
+std::optional<Count> keyCost(const Counts& counts, const CountedSize& size, Tool tool) {
+    const std::optional<Count> none = countAt(counts, {size.options, 0, size.window}, tool);
+    const std::optional<Count> keys = countAt(counts, {size.options, kCountKeys, size.window}, tool);
     if (!none || !keys) {
         return std::nullopt;
     }

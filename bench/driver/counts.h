@@ -26,7 +26,18 @@
 namespace driver {
 
 inline constexpr int kCountKeys = 50;
-inline constexpr int kCountOptions[] = {20, 1000};  // the sizes of the timed scenarios
+
+// The sizes counted with no key and with kCountKeys: those of the timed
+// scenarios with peers, in both windows.
+struct CountedSize {
+    int options;
+    Window window;
+};
+inline constexpr CountedSize kCountSizes[] = {
+    {20, kSmall}, {1000, kSmall}, {20, kLarge}, {1000, kLarge}};
+// Counted with no key as well, by the builds of pickone and the write
+// floor: with 1,000, what an option adds to starting and leaving.
+inline constexpr int kSlopeOptions = 10000;
 
 enum class Tool { instructions, systemCalls };
 
@@ -66,8 +77,9 @@ std::optional<Count> readSystemCalls(std::istream& out);
 // " (+1 poll, -1 read)"; empty when they agree or have no kinds.
 std::string kindsApart(const Count& count, const Count& kept);
 
-// One picker's counts, by number of options, keys typed and tool.
-using Counts = std::map<std::tuple<int, int, Tool>, Count>;
+// One picker's counts, by number of options, keys typed, window (rows,
+// columns) and tool.
+using Counts = std::map<std::tuple<int, int, unsigned short, unsigned short, Tool>, Count>;
 
 struct Counting {
     std::vector<Counts> counts;      // counts[p] are those of present[p]
@@ -76,20 +88,25 @@ struct Counting {
 };
 
 // Each picker under each of `using_`, `runs` times per count, its files in
-// `dir`: with no key and with kCountKeys at each of kCountOptions; the
-// curses floor, which reads one key whatever is typed, only with no key and
-// at one size. Of each count, the one most runs agree on is kept (the first
+// `dir`: with no key and with kCountKeys at each of kCountSizes, and with no
+// key at kSlopeOptions (those that draw frames); the curses floor, which
+// reads one key whatever is typed, only with no key and at the first size. Of each count, the one most runs agree on is kept (the first
 // of those that tie), and a note made of each run that failed or counted
 // otherwise.
 Counting countAll(const std::vector<const Picker*>& present, const std::vector<Counter>& using_,
                   int runs, const std::string& dir);
 
-// The count of this size, number of keys and tool; nothing when not counted.
-std::optional<Count> countAt(const Counts& counts, int options, int downs, Tool tool);
+// The count of this scenario's size, keys and window, by this tool; nothing
+// when not counted.
+std::optional<Count> countAt(const Counts& counts, const Scenario& scenario, Tool tool);
 
-// What a key costs by this tool at this number of options: the difference
-// between the runs with kCountKeys and with none, over kCountKeys, with the
-// kinds that differ.
-std::optional<Count> keyCost(const Counts& counts, int options, Tool tool);
+// What a key costs by this tool at this size: the difference between the
+// runs with kCountKeys and with none, over kCountKeys, with the kinds that
+// differ.
+std::optional<Count> keyCost(const Counts& counts, const CountedSize& size, Tool tool);
+
+// What an option adds to starting and leaving, in instructions: the slope
+// between 1,000 options and kSlopeOptions, both with no key.
+std::optional<double> optionCost(const Counts& counts);
 
 }  // namespace driver

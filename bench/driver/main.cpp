@@ -1,7 +1,7 @@
 // The benchmark's driver: starts each picker the way a user meets it, times
 // it and counts what it does, and prints the report.
 //
-// Every run gets a fresh 80x24 pseudo-terminal (run.h). The pickers take
+// Every run gets a fresh pseudo-terminal, 80x24 or 200x60 (run.h). The pickers take
 // turns run by run, and each figure is a median (timing.h). Then each
 // picker runs again under callgrind and under strace, which count its
 // instructions and system calls: figures that, unlike times, repeat
@@ -10,9 +10,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,9 +67,10 @@ bool countAndPrint(const std::vector<const Picker*>& present, int runs,
         std::cout << note << '\n';
     }
     std::cout << (counting.notes.empty() ? "" : "\n");
-    for (const int options : kCountOptions) {
-        printCounts(options, present, counting.counts);
+    for (const CountedSize& size : kCountSizes) {
+        printCounts(size, present, counting.counts);
     }
+    printOptionCosts(present, counting.counts);
     const std::vector<std::string> rows = judgeCounts(present, counting.counts);
     verdicts.insert(verdicts.end(), rows.begin(), rows.end());
     return !counting.failed;
@@ -85,10 +88,13 @@ bool measureAll(const std::vector<Picker>& all, const Settings& settings) {
     bool failed = false;
     std::vector<std::string> verdicts, perKey;
     for (const Scenario& scenario : kScenarios) {
-        const std::vector<std::vector<Run>> results = runScenario(present, scenario, runs);
+        std::vector<const Picker*> cast;
+        std::copy_if(present.begin(), present.end(), std::back_inserter(cast),
+                     [&](const Picker* p) { return takesPart(p->role, p->optionsFromPipe, scenario); });
+        const std::vector<std::vector<Run>> results = runScenario(cast, scenario, runs);
         std::vector<Summary> summaries;
-        for (std::size_t p = 0; p < present.size(); ++p) {
-            summaries.push_back(summarise(*present[p], results[p]));
+        for (std::size_t p = 0; p < cast.size(); ++p) {
+            summaries.push_back(summarise(*cast[p], results[p]));
         }
         failed = printFailures(summaries) || failed;
         printTable(scenario, summaries);

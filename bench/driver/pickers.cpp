@@ -38,10 +38,13 @@ std::vector<std::string> tagged(const Scenario& s) {
 }
 
 // pickone's command line and frames, run from `path`; the write floor and
-// another build take the same.
-Picker pickoneAt(std::string name, Role role, std::string path) {
+// another build take the same. Fed from a pipe, the title alone.
+Picker pickoneAt(std::string name, Role role, std::string path, bool fromPipe = false) {
     return {std::move(name), role, std::move(path),
-            [](const Scenario& s) {
+            [fromPipe](const Scenario& s) {
+                if (fromPipe) {
+                    return std::vector<std::string>{kTitle};
+                }
                 std::vector<std::string> args = menuItems(s);
                 args.insert(args.begin(), kTitle);
                 return args;
@@ -51,8 +54,11 @@ Picker pickoneAt(std::string name, Role role, std::string path) {
                 return expected::kPlain + optionText(s.options - 1) + expected::kLineEnd;
             },
             // Down wraps from the last option to the first.
-            [](const Scenario& s) { return optionText(s.downs % s.options); }};
+            [](const Scenario& s) { return optionText(s.downs % s.options); },
+            false,
+            fromPipe};
 }
+
 
 // Both peers stop at the last option and show only what fits. Their first
 // frame is complete with the last piece each draws: dialog its button row
@@ -72,7 +78,37 @@ Picker peer(const std::string& name, const std::string& lastPiece) {
 }  // namespace
 
 std::string scenarioName(const Scenario& scenario) {
-    return "N = " + std::to_string(scenario.options) + ", K = " + std::to_string(scenario.downs);
+    std::string name =
+        "N = " + std::to_string(scenario.options) + ", K = " + std::to_string(scenario.downs);
+    if (scenario.window.rows != kSmall.rows || scenario.window.columns != kSmall.columns) {
+        name += ", " + std::to_string(scenario.window.columns) + "x" +
+                std::to_string(scenario.window.rows);
+    }
+    return name;
+}
+
+bool isPickone(Role role) {
+    return role == Role::subject || role == Role::portable || role == Role::otherBuild;
+}
+
+bool takesPart(Role role, bool optionsFromPipe, const Scenario& scenario) {
+    switch (scenario.cast) {
+        case Cast::everyone:
+            return !optionsFromPipe;
+        case Cast::frames:
+            return !optionsFromPipe && (isPickone(role) || role == Role::writeFloor);
+        case Cast::pipeBeside:
+            return isPickone(role);
+    }
+    return false;
+}
+
+std::string pipedOptions(const Scenario& scenario) {
+    std::string lines;
+    for (const std::string& text : menuItems(scenario)) {
+        lines += text + '\n';
+    }
+    return lines;
 }
 
 std::vector<Picker> pickers(const Settings& settings) {
@@ -92,6 +128,12 @@ std::vector<Picker> pickers(const Settings& settings) {
     if (!settings.other.empty()) {
         all.push_back(
             pickoneAt("pickone (" + settings.other + ")", Role::otherBuild, settings.other));
+    }
+    for (std::size_t p = 0, builds = all.size(); p < builds; ++p) {
+        if (isPickone(all[p].role)) {
+            all.push_back(pickoneAt(all[p].name + ", options from a pipe", all[p].role,
+                                    all[p].path, true));
+        }
     }
     return all;
 }

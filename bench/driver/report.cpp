@@ -35,8 +35,8 @@ void printMachine(const std::vector<Picker>& all) {
             std::cout << "; " << p.name << " " << firstLine(p.path + " --version 2>&1");
         }
     }
-    std::cout << "\nTerminal: " << kColumns << "x" << kRows << " pseudo-terminal, TERM=" << kTerm
-              << ", LC_ALL=" << ptyio::kLocale << "\n\n";
+    std::cout << "\nTerminal: an 80x24 pseudo-terminal unless the scenario names another size, TERM="
+              << kTerm << ", LC_ALL=" << ptyio::kLocale << "\n\n";
 }
 
 bool printFailures(const std::vector<Summary>& summaries) {
@@ -52,7 +52,11 @@ bool printFailures(const std::vector<Summary>& summaries) {
 
 void printTable(const Scenario& scenario, const std::vector<Summary>& summaries) {
     std::cout << "### N = " << scenario.options << " options, K = " << scenario.downs
-              << " Down keys\n\n";
+              << " Down keys";
+    if (scenario.window.rows != kSmall.rows || scenario.window.columns != kSmall.columns) {
+        std::cout << ", " << scenario.window.columns << "x" << scenario.window.rows;
+    }
+    std::cout << "\n\n";
     std::cout << "| picker | first frame ms | then to exit ms | wall ms | CPU ms | peak RSS MiB "
                  "| pickone ÷ it: wall | CPU | RSS |\n"
                  "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
@@ -106,9 +110,13 @@ std::string systemCallsText(const Count& count) {
     return named.empty() ? callNumber(count.total) : callNumber(count.total) + " (" + named + ")";
 }
 
-void printCounts(int options, const std::vector<const Picker*>& present,
+void printCounts(const CountedSize& size, const std::vector<const Picker*>& present,
                  const std::vector<Counts>& counts) {
-    std::cout << "### Counts, N = " << options << " options\n\n"
+    std::cout << "### Counts, N = " << size.options << " options";
+    if (size.window.rows != kSmall.rows || size.window.columns != kSmall.columns) {
+        std::cout << ", " << size.window.columns << "x" << size.window.rows;
+    }
+    std::cout << "\n\n"
               << "| picker | start and exit, no key: instructions | system calls "
                  "| per key: instructions | system calls |\n"
                  "|---|---:|---|---:|---|\n";
@@ -119,19 +127,37 @@ void printCounts(int options, const std::vector<const Picker*>& present,
         return tool == Tool::instructions ? grouped(count->total) : systemCallsText(*count);
     };
     for (std::size_t p = 0; p < present.size(); ++p) {
+        const Scenario start{size.options, 0, size.window};
         const std::optional<Count> startInstructions =
-            countAt(counts[p], options, 0, Tool::instructions);
-        const std::optional<Count> startCalls = countAt(counts[p], options, 0, Tool::systemCalls);
+            countAt(counts[p], start, Tool::instructions);
+        const std::optional<Count> startCalls = countAt(counts[p], start, Tool::systemCalls);
         if (!startInstructions && !startCalls) {
             continue;  // not counted at this size
         }
         std::cout << "| " << present[p]->name << " | "
                   << cell(startInstructions, Tool::instructions) << " | "
                   << cell(startCalls, Tool::systemCalls) << " | "
-                  << cell(keyCost(counts[p], options, Tool::instructions), Tool::instructions)
-                  << " | "
-                  << cell(keyCost(counts[p], options, Tool::systemCalls), Tool::systemCalls)
+                  << cell(keyCost(counts[p], size, Tool::instructions), Tool::instructions)
+                  << " | " << cell(keyCost(counts[p], size, Tool::systemCalls), Tool::systemCalls)
                   << " |\n";
+    }
+    std::cout << '\n';
+}
+
+void printOptionCosts(const std::vector<const Picker*>& present,
+                      const std::vector<Counts>& counts) {
+    std::cout << "### What an option adds to starting and leaving\n\n"
+                 "| picker | instructions, N = 1,000 | N = "
+              << grouped(kSlopeOptions) << " | per option |\n|---|---:|---:|---:|\n";
+    for (std::size_t p = 0; p < present.size(); ++p) {
+        const std::optional<double> cost = optionCost(counts[p]);
+        if (!cost) {
+            continue;
+        }
+        std::cout << "| " << present[p]->name << " | "
+                  << grouped(countAt(counts[p], {1000, 0}, Tool::instructions)->total) << " | "
+                  << grouped(countAt(counts[p], {kSlopeOptions, 0}, Tool::instructions)->total)
+                  << " | " << grouped(*cost) << " |\n";
     }
     std::cout << '\n';
 }

@@ -29,11 +29,16 @@ void printTable(const Scenario& scenario, const std::vector<Summary>& summaries)
 std::optional<std::string> costPerKey(const Scenario& scenario,
                                       const std::vector<Summary>& summaries);
 
-// The table of counts at `options` options: each picker's start and exit,
-// and a key's cost. counts[p] are those of present[p]; a picker not counted
-// at this size has no row.
-void printCounts(int options, const std::vector<const Picker*>& present,
+// The table of counts at this size: each picker's start and exit, and a
+// key's cost. counts[p] are those of present[p]; a picker not counted at
+// this size has no row.
+void printCounts(const CountedSize& size, const std::vector<const Picker*>& present,
                  const std::vector<Counts>& counts);
+
+// The table of what an option adds to a start, for each picker counted at
+// both sizes of the slope.
+void printOptionCosts(const std::vector<const Picker*>& present,
+                      const std::vector<Counts>& counts);
 
 // A count of system calls as a cell: the total, then the kinds that count
 // most, "27 (21 write, 3 read, 2 rt_sigaction, 1 poll)", and what the others

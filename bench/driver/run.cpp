@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,11 +89,17 @@ class Screen {
     bool seen_ = false, application_ = false;
 };
 
-// A picker started on its own terminal, its standard error on a pipe.
+// The stack limit every picker gets: the kernel takes a quarter of it for
+// the arguments, and 100,000 options are more than the usual 8 MiB allows.
+constexpr rlim_t kStack = 64UL << 20;
+
+// A picker started on its own terminal, its standard error on a pipe, and
+// its standard input on another when it is fed from one.
 struct Child {
     pid_t pid = -1;
     int master = -1;
     int errors = -1;
+    int input = -1;  // the writing end, non-blocking; -1: the terminal is its input
     Clock::time_point start;
 };
 
@@ -119,38 +126,63 @@ ptyio::Command commandFor(const Picker& picker, const Scenario& scenario, const 
     return {std::move(args), ptyio::terminalEnvironment(kTerm)};
 }
 
-// Starts `command` on a fresh terminal with its standard error on a pipe,
-// in the folder / if `atRoot`; the clock starts just before the fork.
-// Throws std::system_error when it cannot.
-Child startChild(const ptyio::Command& command, bool atRoot) {
+// Starts `command` on a fresh terminal of `window` with its standard error
+// on a pipe, its standard input on another if `piped`, in the folder / if
+// `atRoot`; the clock starts just before the fork. Throws std::system_error
+// when it cannot.
+Child startChild(const ptyio::Command& command, Window window, bool atRoot, bool piped) {
     int err[2];
+    int in[2] = {-1, -1};
     if (pipe2(err, O_CLOEXEC) != 0) {
         throw std::system_error(errno, std::generic_category(), "pipe");
     }
-    const int errorsIn = err[1];
-    std::function<void()> errorsToPipe = [errorsIn] { dup2(errorsIn, STDERR_FILENO); };
-    if (atRoot) {
-        errorsToPipe = [errorsIn] {
-            dup2(errorsIn, STDERR_FILENO);
-            if (chdir("/") != 0) {
-                _exit(127);
-            }
-        };
+    if (piped && pipe2(in, O_CLOEXEC) != 0) {
+        const int failure = errno;
+        close(err[0]);
+        close(err[1]);
+        throw std::system_error(failure, std::generic_category(), "pipe");
     }
+    const int errorsIn = err[1], inputOut = in[0];
+    const std::function<void()> beforeExec = [errorsIn, inputOut, atRoot] {
+        dup2(errorsIn, STDERR_FILENO);
+        if (inputOut >= 0) {
+            dup2(inputOut, STDIN_FILENO);
+        }
+        rlimit stack{};
+        getrlimit(RLIMIT_STACK, &stack);
+        if (stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur < kStack) {
+            stack.rlim_cur = stack.rlim_max == RLIM_INFINITY ? kStack : std::min(kStack, stack.rlim_max);
+            setrlimit(RLIMIT_STACK, &stack);
+        }
+        if (atRoot && chdir("/") != 0) {
+            _exit(127);
+        }
+    };
+    const auto closeAll = [&] {
+        for (const int fd : {err[0], err[1], in[0], in[1]}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    };
     Child child;
     child.errors = err[0];
+    child.input = in[1];
     try {
         child.start = Clock::now();
         const ptyio::Spawned spawned =
-            ptyio::spawnOnTerminal(command, kRows, kColumns, errorsToPipe);
+            ptyio::spawnOnTerminal(command, window.rows, window.columns, beforeExec);
         child.pid = spawned.pid;
         child.master = spawned.master;
     } catch (const std::system_error&) {
-        close(err[0]);
-        close(err[1]);
+        closeAll();
         throw;
     }
     close(err[1]);
+    if (piped) {
+        close(in[0]);
+        fcntl(in[1], F_SETFL, fcntl(in[1], F_GETFL) | O_NONBLOCK);
+    }
     return child;
 }
 
@@ -164,13 +196,14 @@ std::string keysFor(const Scenario& scenario, bool application) {
 }
 
 // Reads everything the child writes into `screen` until its terminal
-// closes, and types the scenario's keys once `complete` says the first frame
-// is complete. Gives up at `deadline`.
-Drive drive(const Child& child, const Scenario& scenario, Screen& screen, const FrameTest& complete,
-            std::chrono::seconds deadline) {
+// closes, feeds it `input` on its pipe meanwhile, if it has one, closing the
+// pipe after the last line, and types the scenario's keys once `complete`
+// says the first frame is complete. Gives up at `deadline`.
+Drive drive(Child& child, const Scenario& scenario, const std::string& input, Screen& screen,
+            const FrameTest& complete, std::chrono::seconds deadline) {
     Drive driven;
     std::string keys;
-    std::size_t typed = 0;
+    std::size_t typed = 0, fed = 0;
     Clock::time_point lastOutput = child.start;
     const auto take = [&](std::string_view chunk) {
         screen.add(chunk);
@@ -187,14 +220,22 @@ Drive drive(const Child& child, const Scenario& scenario, Screen& screen, const 
             driven.frameAt = now;
             keys = keysFor(scenario, screen.application());
         }
-        pollfd fds{child.master, POLLIN, 0};
+        pollfd fds[2] = {{child.master, POLLIN, 0}, {child.input, POLLOUT, 0}};
         if (typed < keys.size()) {
-            fds.events |= POLLOUT;
+            fds[0].events |= POLLOUT;
         }
-        poll(&fds, 1, 50);
-        if (typed < keys.size() && (fds.revents & POLLOUT) != 0) {
+        poll(fds, child.input >= 0 ? 2 : 1, 50);
+        if (typed < keys.size() && (fds[0].revents & POLLOUT) != 0) {
             const ssize_t n = write(child.master, keys.data() + typed, keys.size() - typed);
             typed += n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+        if (child.input >= 0 && (fds[1].revents & (POLLOUT | POLLERR)) != 0) {
+            const ssize_t n = write(child.input, input.data() + fed, input.size() - fed);
+            fed += n > 0 ? static_cast<std::size_t>(n) : 0;
+            if (fed == input.size() || (n < 0 && errno != EAGAIN)) {
+                close(child.input);
+                child.input = -1;
+            }
         }
         // Closed for good: the picker's last hold on the terminal is gone.
         open = ptyio::drain(child.master, take) == ptyio::Drained::forNow;
@@ -214,6 +255,9 @@ Ending reap(const Child& child, bool hung) {
     ptyio::drain(child.errors, [&](std::string_view chunk) { ending.errors.append(chunk); });
     close(child.errors);
     close(child.master);
+    if (child.input >= 0) {
+        close(child.input);
+    }
     return ending;
 }
 
@@ -263,11 +307,12 @@ std::string failureOf(const Picker& picker, const Scenario& scenario, const Outc
 Outcome runPicker(const Picker& picker, const Scenario& scenario, Screen& screen,
                   const FrameTest& complete, const Wrapper& wrapper = {}) {
     const ptyio::Command command = commandFor(picker, scenario, wrapper);
+    const std::string input = picker.optionsFromPipe ? pipedOptions(scenario) : std::string();
     Outcome outcome;
     try {
-        const Child child = startChild(command, wrapper.bare);
+        Child child = startChild(command, scenario.window, wrapper.bare, picker.optionsFromPipe);
         outcome.start = child.start;
-        outcome.drive = drive(child, scenario, screen, complete, wrapper.deadline);
+        outcome.drive = drive(child, scenario, input, screen, complete, wrapper.deadline);
         outcome.ending = reap(child, outcome.drive.hung);
     } catch (const std::system_error& e) {
         outcome.failure = e.what();

@@ -1,5 +1,6 @@
-// One run of a picker as a user meets it: started on a fresh 80x24
-// pseudo-terminal, its first frame awaited, the scenario's keys typed in one
+// One run of a picker as a user meets it: started on a fresh
+// pseudo-terminal of the scenario's size, fed its options on a pipe if it
+// takes them so, its first frame awaited, the scenario's keys typed in one
 // write (as a held-down key and a quick Enter would), everything it writes
 // read, and the picker reaped and checked: status 0 and the right choice in
 // the right place.
@@ -23,7 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 // Every picker sees the same terminal, whatever the caller's is.
 inline constexpr const char* kTerm = "xterm-256color";
-inline constexpr unsigned short kRows = 24, kColumns = 80;
 // A run that takes longer has hung.
 inline constexpr std::chrono::seconds kDeadline{20};
 

@@ -1,7 +1,5 @@
 #include "targets.h"
 
-#include <iterator>
-
 #include "format.h"
 
 namespace driver {
@@ -20,7 +18,7 @@ std::vector<std::string> judgeBuild(const Scenario& scenario, const std::vector<
                                     const Summary& mine, const std::string& who,
                                     double startOverFloor) {
     std::vector<std::string> rows;
-    if (scenario.options == 20) {
+    if (scenario.options == 20 && scenario.cast == Cast::everyone) {
         const Summary* faster = fasterPeer(summaries);
         const double limit = scenario.downs == 0 ? kStartOverPeer : kKeysOverPeer;
         rows.push_back(faster == nullptr
@@ -35,11 +33,14 @@ std::vector<std::string> judgeBuild(const Scenario& scenario, const std::vector<
         rows.push_back(verdict(scenario, who + "wall ÷ curses floor", mine.wallMs / floor->wallMs,
                                startOverFloor));
     }
-    if (scenario.options == 1000 && scenario.downs > 0) {
+    const Summary* writeFloor = measured(summaries, Role::writeFloor);
+    if (scenario.downs > 0 && writeFloor != nullptr && writeFloor->afterMs > 0) {
+        rows.push_back(verdict(scenario, who + "wall per key after the first frame ÷ write floor's",
+                               mine.afterMs / writeFloor->afterMs, kKeyOverWriteFloor));
+    }
+    if (scenario.options == 1000 && scenario.downs > 0 && scenario.window.rows == kSmall.rows) {
         rows.push_back(verdict(scenario, who + "wall ms per key (whole run ÷ K)",
                                mine.wallMs / scenario.downs, kMsPerKey));
-        rows.push_back(verdict(scenario, who + "wall ms per key (after first frame ÷ K)",
-                               mine.afterMs / scenario.downs, kMsPerKey));
     }
     return rows;
 }
@@ -69,22 +70,35 @@ std::vector<std::string> judge(const Scenario& scenario, const std::vector<Summa
 
 std::vector<std::string> judgeCounts(const std::vector<const Picker*>& present,
                                      const std::vector<Counts>& counts) {
-    const int options = kCountOptions[std::size(kCountOptions) - 1];
-    std::optional<Count> floor;
-    for (std::size_t p = 0; p < present.size(); ++p) {
-        if (present[p]->role == Role::writeFloor) {
-            floor = keyCost(counts[p], options, Tool::instructions);
+    std::vector<std::string> rows;
+    for (const CountedSize& size : kCountSizes) {
+        std::optional<Count> floor;
+        for (std::size_t p = 0; p < present.size(); ++p) {
+            if (present[p]->role == Role::writeFloor) {
+                floor = keyCost(counts[p], size, Tool::instructions);
+            }
+        }
+        const double limit =
+            size.options <= 20 ? kFewInstructionsOverWriteFloor : kManyInstructionsOverWriteFloor;
+        for (std::size_t p = 0; floor && floor->total > 0 && p < present.size(); ++p) {
+            const std::optional<Count> mine = keyCost(counts[p], size, Tool::instructions);
+            if (mine && isPickone(present[p]->role)) {
+                const std::string who =
+                    present[p]->role == Role::subject ? "" : present[p]->name + ": ";
+                rows.push_back(verdict({size.options, kCountKeys, size.window},
+                                       who + "instructions per key ÷ write floor's",
+                                       mine->total / floor->total, limit));
+            }
         }
     }
-    std::vector<std::string> rows;
-    for (std::size_t p = 0; floor && floor->total > 0 && p < present.size(); ++p) {
-        const Role role = present[p]->role;
-        const std::optional<Count> mine = keyCost(counts[p], options, Tool::instructions);
-        if (mine && (role == Role::subject || role == Role::portable || role == Role::otherBuild)) {
-            const std::string who = role == Role::subject ? "" : present[p]->name + ": ";
-            rows.push_back(verdict({options, kCountKeys},
-                                   who + "instructions per key ÷ write floor's",
-                                   mine->total / floor->total, kInstructionsOverWriteFloor));
+    for (std::size_t p = 0; p < present.size(); ++p) {
+        const std::optional<double> cost = optionCost(counts[p]);
+        if (cost && isPickone(present[p]->role)) {
+            const std::string who = present[p]->role == Role::subject ? "" : present[p]->name + ": ";
+            rows.push_back("| N = 1000 to " + std::to_string(kSlopeOptions) + ", K = 0 | " + who +
+                           "instructions an option adds to a start | " + grouped(*cost) + " | " +
+                           grouped(kInstructionsPerOption) + " | " +
+                           (*cost <= kInstructionsPerOption ? "met |" : "missed |"));
         }
     }
     return rows;
