@@ -774,7 +774,17 @@ TEST_P(EndingsStopAtAnyMoment, StopsInTheTerminalsOwnModes) {
                                                                        << run.describe();
             run.type(kEnter);
         } else if (resumedFrom > 0) {
-            run.type(kEnter);  // in case the stop came before the Enter was read
+            // The stop may have come before the Enter was read, and dropped
+            // it: then the menu comes back, and only then is Enter typed
+            // again, or the resume drops that one too. Else the choice comes.
+            const auto back = [&] {
+                const std::size_t menu = run.output().find("cherry" + kLineEnd, resumedFrom);
+                return menu != std::string::npos || run.output().find("apple\r\n") != std::string::npos;
+            };
+            ASSERT_TRUE(run.waitUntil(back)) << "run " << i << "\n" << run.describe();
+            if (run.output().find("cherry" + kLineEnd, resumedFrom) != std::string::npos) {
+                run.type(kEnter);
+            }
         }
         const pty::Ending end = run.finish();
         ASSERT_TRUE(pty::exitedWith(end, 0)) << "run " << i << "\n" << run.describe();

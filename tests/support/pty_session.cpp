@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -147,24 +148,29 @@ bool signalPending(pid_t pid) {
 }
 
 // The system calls that blockedIn() looks for.
-enum class Call { read, write };
+enum class Call { read, write, ppoll };
 
 // Their numbers in /proc/PID/syscall, which are those of the processor the
-// kernel runs `pid` as: a 32-bit program on a 64-bit kernel has its own. A
-// program under an emulator (qemu-user) is the emulator there, blocked in
+// kernel runs `pid` as: a 32-bit program on a 64-bit kernel has its own,
+// and a C library with a 64-bit time_t there may make ppoll as ppoll_time64.
+// A program under an emulator (qemu-user) is the emulator there, blocked in
 // a call of its own for the program's. Nothing once `pid` has ended.
-std::optional<long> callNumber(pid_t pid, Call call) {
+std::vector<long> callNumbers(pid_t pid, Call call) {
     const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
     const std::optional<executable::Facts> program = executable::read(exe);
     if (!program) {
-        return std::nullopt;
+        return {};
     }
-    const bool read = call == Call::read;
+    constexpr long kPpollTime64 = 414;
     switch (program->machine) {
-        case EM_X86_64: return read ? 0 : 1;
+        case EM_X86_64: return {call == Call::read ? 0 : call == Call::write ? 1 : 271};
         case EM_386:
-        case EM_ARM: return read ? 3 : 4;
-        case EM_AARCH64: return read ? 63 : 64;
+            return call == Call::ppoll ? std::vector<long>{309, kPpollTime64}
+                                       : std::vector<long>{call == Call::read ? 3 : 4};
+        case EM_ARM:
+            return call == Call::ppoll ? std::vector<long>{336, kPpollTime64}
+                                       : std::vector<long>{call == Call::read ? 3 : 4};
+        case EM_AARCH64: return {call == Call::read ? 63 : call == Call::write ? 64 : 73};
         default:
             throw std::runtime_error("the system call numbers of ELF machine " +
                                      std::to_string(program->machine) + " (" + exe +
@@ -172,18 +178,21 @@ std::optional<long> callNumber(pid_t pid, Call call) {
     }
 }
 
-// Whether `pid` is blocked in the system call `call` on descriptor `fd`.
+// Whether `pid` is blocked in the system call `call`: a read or a write on
+// descriptor `fd`, or a ppoll (whose first argument is no descriptor).
 bool blockedIn(pid_t pid, Call call, int fd) {
-    const std::optional<long> number = callNumber(pid, call);
+    const std::vector<long> numbers = callNumbers(pid, call);
     std::ifstream proc("/proc/" + std::to_string(pid) + "/syscall");
     long now = -1;
     std::string on;
     char hex[16];
     std::snprintf(hex, sizeof hex, "%#x", static_cast<unsigned>(fd));
-    return number && proc >> now >> on && now == *number && on == (fd == 0 ? "0x0" : hex);
+    return proc >> now >> on && std::find(numbers.begin(), numbers.end(), now) != numbers.end() &&
+           (call == Call::ppoll || on == (fd == 0 ? "0x0" : hex));
 }
 
-bool blockedReadingStdin(pid_t pid) { return blockedIn(pid, Call::read, STDIN_FILENO); }
+// pickone waits for every key in ppoll, on its standard input.
+bool waitingForAKey(pid_t pid) { return blockedIn(pid, Call::ppoll, STDIN_FILENO); }
 
 // The caller's environment with the variables that change what a terminal
 // program does set or unset on purpose (see Options).
@@ -499,7 +508,7 @@ bool Session::waitForRead(std::chrono::milliseconds deadline) {
         [&] {
             const pid_t watched = program();
             return bytesRead(watched) >= readBefore_ + static_cast<long long>(typed_) &&
-                   blockedReadingStdin(watched) && !signalPending(watched);
+                   waitingForAKey(watched) && !signalPending(watched);
         },
         deadline);
 }
@@ -627,6 +636,11 @@ std::string Session::describe() const {
 std::string escape(std::string_view bytes) { return ptyio::escape(bytes); }
 
 std::size_t count(std::string_view haystack, std::string_view needle) {
+    if (needle.empty()) {
+        // Found at every place without moving on: the count would never end.
+        ADD_FAILURE() << "pty::count() of an empty needle";
+        return 0;
+    }
     std::size_t n = 0;
     for (auto at = haystack.find(needle); at != std::string_view::npos;
          at = haystack.find(needle, at + needle.size())) {
