@@ -69,7 +69,8 @@ int fileHolding(const std::string& bytes) {
 }
 
 // The stand-in shell of Options::jobControl, in the forked child; never returns.
-[[noreturn]] void runAsJob(const ptyio::Command& command, bool ignoreStop, bool background) {
+[[noreturn]] void runAsJob(const ptyio::Command& command, bool ignoreStop, bool background,
+                          bool backgroundStops) {
     const int tty = open("/dev/tty", O_RDWR);
     std::signal(SIGTTOU, SIG_IGN);  // giving the terminal away from the background
     const pid_t job = fork();
@@ -79,8 +80,9 @@ int fileHolding(const std::string& bytes) {
             tcsetpgrp(tty, getpid());
         }
         close(tty);
-        std::signal(SIGTTOU, background ? SIG_IGN : SIG_DFL);
-        if (background) {
+        const bool ignored = background && !backgroundStops;
+        std::signal(SIGTTOU, ignored ? SIG_IGN : SIG_DFL);
+        if (ignored) {
             std::signal(SIGTTIN, SIG_IGN);
         }
         if (ignoreStop) {
@@ -213,8 +215,23 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
                    : options.inputInFile ? fileHolding(*options.input)
                                          : pipeHolding(*options.input);
     const ptyio::Command command(args, knownEnvironment(options));
+    if (!options.otherTerminalOn.empty() &&
+        openpty(&otherMaster_, &otherSlave_, nullptr, nullptr, nullptr) != 0) {
+        throw std::runtime_error("openpty failed");
+    }
     // In the child, between the fork and the exec.
     const auto arrange = [&] {
+        if (options.stdinAccess != Options::Access::asIs) {
+            const char* name = ttyname(STDIN_FILENO);
+            const int reopened =
+                name == nullptr ? -1
+                                : open(name, (options.stdinAccess == Options::Access::readOnly
+                                                  ? O_RDONLY
+                                                  : O_WRONLY) |
+                                                 O_NOCTTY);
+            dup2(reopened, STDIN_FILENO);
+            close(reopened);
+        }
         // A shell holds its terminal open while a job runs. So does this
         // copy, which the program inherits: with all three standard streams
         // redirected, the terminal would otherwise be hung up until the
@@ -283,6 +300,13 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
         if (options.stderrClosed) {
             close(STDERR_FILENO);
         }
+        if (otherSlave_ >= 0) {
+            for (const int fd : options.otherTerminalOn) {
+                dup2(otherSlave_, fd);
+            }
+            close(otherSlave_);
+            close(otherMaster_);
+        }
         if (options.descriptorLimit > 0) {
             // What the test runner left open would count against the limit.
             for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) {
@@ -295,7 +319,7 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
             setrlimit(RLIMIT_NOFILE, &descriptors);
         }
         if (options.jobControl) {
-            runAsJob(command, options.ignoreStop, options.background);
+            runAsJob(command, options.ignoreStop, options.background, options.backgroundStops);
         }
     };
     const ptyio::Spawned child =
@@ -310,6 +334,9 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
     jobControl_ = options.jobControl;
     holdStdout_ = options.holdStdout;
     inPipe_ = in;
+    if (otherMaster_ >= 0) {
+        setNonBlocking(otherMaster_);
+    }
     if (options.stdoutToPipe) {
         close(out[1]);
         outPipe_ = out[0];
@@ -325,7 +352,7 @@ Session::~Session() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    for (int fd : {master_, slave_, outPipe_, errPipe_, inPipe_}) {
+    for (int fd : {master_, slave_, outPipe_, errPipe_, inPipe_, otherMaster_, otherSlave_}) {
         if (fd >= 0) {
             close(fd);
         }
@@ -337,7 +364,10 @@ bool Session::pump(std::chrono::milliseconds wait) {
         int* fd;
         std::string* into;
     };
-    const Source sources[] = {{&master_, &output_}, {&outPipe_, &piped_}, {&errPipe_, &errors_}};
+    const Source sources[] = {{&master_, &output_},
+                              {&outPipe_, &piped_},
+                              {&errPipe_, &errors_},
+                              {&otherMaster_, &otherOutput_}};
     const auto held = [&](const int* fd) { return fd == &outPipe_ && holdStdout_; };
     std::vector<pollfd> fds;
     for (const Source& s : sources) {
@@ -384,6 +414,13 @@ bool Session::waitFor(std::string_view text, std::size_t from, std::chrono::mill
 
 bool Session::waitForStdout(std::string_view text, std::chrono::milliseconds deadline) {
     return waitIn(piped_, text, 0, deadline);
+}
+
+void Session::typeOther(std::string_view keys) {
+    if (otherMaster_ < 0 || write(otherMaster_, keys.data(), keys.size()) !=
+                                static_cast<ssize_t>(keys.size())) {
+        ADD_FAILURE() << "cannot type on the second terminal";
+    }
 }
 
 void Session::type(std::string_view keys) {
@@ -480,6 +517,25 @@ bool Session::waitUntil(const std::function<bool()>& done, std::chrono::millisec
     return true;
 }
 
+bool Session::readUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+    const auto end = Clock::now() + deadline;
+    char piece[256];
+    while (!done()) {
+        if (Clock::now() >= end) {
+            return false;
+        }
+        pollfd terminal{master_, POLLIN, 0};
+        if (!masterOpen_ || poll(&terminal, 1, 5) <= 0) {
+            continue;
+        }
+        const ssize_t n = read(master_, piece, sizeof piece);
+        if (n > 0) {
+            output_.append(piece, static_cast<std::size_t>(n));
+        }
+    }
+    return true;
+}
+
 bool Session::waitStopped(std::chrono::milliseconds deadline) {
     bool stopped = false;
     waitUntil(
@@ -547,6 +603,14 @@ termios Session::modes() const {
     termios modes{};
     if (tcgetattr(master_, &modes) != 0) {
         throw std::runtime_error(std::string("tcgetattr: ") + std::strerror(errno));
+    }
+    return modes;
+}
+
+termios Session::otherModes() const {
+    termios modes{};
+    if (otherMaster_ < 0 || tcgetattr(otherMaster_, &modes) != 0) {
+        throw std::runtime_error("no second terminal");
     }
     return modes;
 }
