@@ -38,8 +38,7 @@ bool readable(int fd) {
 // names the device behind each, also behind /dev/tty.
 bool sameTerminal(int a, int b) {
     unsigned first = 0, second = 0;
-    return ioctl(a, TIOCGDEV, &first) == 0 && ioctl(b, TIOCGDEV, &second) == 0 &&
-           first == second;
+    return ioctl(a, TIOCGDEV, &first) == 0 && ioctl(b, TIOCGDEV, &second) == 0 && first == second;
 }
 
 // The session's terminal: where it was found and a descriptor of it,
@@ -172,9 +171,9 @@ int takeTerminal() {
         return menu.failure;
     }
     int failure = 0;
-    const bool keysInPlace = !keysFrom(menu) ||
-                             (!inputClosed && isatty(STDIN_FILENO) != 0 &&
-                              readable(STDIN_FILENO) && sameTerminal(STDIN_FILENO, menu.fd));
+    const bool keysInPlace =
+        !keysFrom(menu) || (!inputClosed && isatty(STDIN_FILENO) != 0 && readable(STDIN_FILENO) &&
+                            sameTerminal(STDIN_FILENO, menu.fd));
     bool keysOpened = false;
     int keys = -1;
     if (!keysInPlace) {

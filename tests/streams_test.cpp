@@ -407,11 +407,11 @@ INSTANTIATE_TEST_SUITE_P(
         OneTerminalCase{"stdinOnAnother", {STDIN_FILENO}, false, true, Access::asIs, false},
         OneTerminalCase{"stdoutOnAnother", {STDOUT_FILENO}, false, true, Access::asIs, true},
         // Stdin's terminal comes before the controlling one.
-        OneTerminalCase{"stdinOnAnotherStdoutPiped", {STDIN_FILENO}, true, true, Access::asIs,
-                        true},
+        OneTerminalCase{
+            "stdinOnAnotherStdoutPiped", {STDIN_FILENO}, true, true, Access::asIs, true},
         // And before stderr's.
-        OneTerminalCase{"stderrOnAnotherStdoutPiped", {STDERR_FILENO}, true, false, Access::asIs,
-                        false},
+        OneTerminalCase{
+            "stderrOnAnotherStdoutPiped", {STDERR_FILENO}, true, false, Access::asIs, false},
         // `0>/dev/tty`: the keys from a descriptor that can be read.
         OneTerminalCase{"stdinWriteOnly", {}, false, true, Access::writeOnly, false},
         // `0</dev/tty`: no menu there; stderr's, and the keys from stdin.

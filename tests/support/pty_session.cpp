@@ -70,7 +70,7 @@ int fileHolding(const std::string& bytes) {
 
 // The stand-in shell of Options::jobControl, in the forked child; never returns.
 [[noreturn]] void runAsJob(const ptyio::Command& command, bool ignoreStop, bool background,
-                          bool backgroundStops) {
+                           bool backgroundStops) {
     const int tty = open("/dev/tty", O_RDWR);
     std::signal(SIGTTOU, SIG_IGN);  // giving the terminal away from the background
     const pid_t job = fork();
@@ -193,8 +193,12 @@ bool blockedIn(pid_t pid, Call call, int fd) {
            (call == Call::ppoll || on == (fd == 0 ? "0x0" : hex));
 }
 
-// pickone waits for every key in ppoll, on its standard input.
-bool waitingForAKey(pid_t pid) { return blockedIn(pid, Call::ppoll, STDIN_FILENO); }
+// pickone waits for every key in ppoll, on its standard input; a build
+// that waits in its read of a key counts as well, so that a test can be
+// seen to fail against it for what it tests.
+bool waitingForAKey(pid_t pid) {
+    return blockedIn(pid, Call::ppoll, STDIN_FILENO) || blockedIn(pid, Call::read, STDIN_FILENO);
+}
 
 // The caller's environment with the variables that change what a terminal
 // program does set or unset on purpose (see Options).
@@ -224,11 +228,11 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
         if (options.stdinAccess != Options::Access::asIs) {
             const char* name = ttyname(STDIN_FILENO);
             const int reopened =
-                name == nullptr ? -1
-                                : open(name, (options.stdinAccess == Options::Access::readOnly
-                                                  ? O_RDONLY
-                                                  : O_WRONLY) |
-                                                 O_NOCTTY);
+                name == nullptr
+                    ? -1
+                    : open(name, (options.stdinAccess == Options::Access::readOnly ? O_RDONLY
+                                                                                   : O_WRONLY) |
+                                     O_NOCTTY);
             dup2(reopened, STDIN_FILENO);
             close(reopened);
         }
@@ -417,8 +421,8 @@ bool Session::waitForStdout(std::string_view text, std::chrono::milliseconds dea
 }
 
 void Session::typeOther(std::string_view keys) {
-    if (otherMaster_ < 0 || write(otherMaster_, keys.data(), keys.size()) !=
-                                static_cast<ssize_t>(keys.size())) {
+    if (otherMaster_ < 0 ||
+        write(otherMaster_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
         ADD_FAILURE() << "cannot type on the second terminal";
     }
 }

@@ -174,9 +174,9 @@ class Session {
     // Options::jobControl started; -1 while there is none.
     pid_t program() const;
     int master() const { return master_; }
-    const std::string& output() const { return output_; }  // what the terminal got
-    const std::string& piped() const { return piped_; }    // stdout, when piped
-    const std::string& errors() const { return errors_; }  // stderr, always piped
+    const std::string& output() const { return output_; }            // what the terminal got
+    const std::string& piped() const { return piped_; }              // stdout, when piped
+    const std::string& errors() const { return errors_; }            // stderr, always piped
     const std::string& otherOutput() const { return otherOutput_; }  // the second terminal got
     // What is left in the pipe of Options::input; call it once the program
     // has ended.
