@@ -43,6 +43,8 @@ struct ForHandlers {
     // The handlers that those wrappers call.
     struct sigaction cursesStop {};
     struct sigaction cursesResize {};
+    struct sigaction cursesInterrupt {};
+    struct sigaction cursesTerminate {};
 
     termios shellModes{};
     int shellModesFd = -1;  // -1: there are no terminal modes to restore
@@ -222,6 +224,13 @@ void resizeThenNote(int number) {
     errno = interrupted;
 }
 
+// Curses ends the program on SIGINT and SIGTERM, with _exit() once it has
+// given the terminal back: the terminal's file status flags go back first.
+void restoreThenEnd(int number) {
+    restoreMenuFlags();
+    (number == SIGINT ? shared.cursesInterrupt : shared.cursesTerminate).sa_handler(number);
+}
+
 // Wraps curses' handler of `number`, kept in `cursesOwn`, in `wrapper`;
 // nothing is wrapped where curses did not take the signal.
 void wrapCurses(int number, struct sigaction& cursesOwn, void (*wrapper)(int), bool restartReads) {
@@ -390,6 +399,10 @@ int beginSession() {
     // of going on, and readKey() draws.
     wrapCurses(SIGTSTP, shared.cursesStop, stopThenNote, false);
     wrapCurses(SIGWINCH, shared.cursesResize, resizeThenNote, true);
+    if (shared.menuFlags >= 0) {
+        wrapCurses(SIGINT, shared.cursesInterrupt, restoreThenEnd, true);
+        wrapCurses(SIGTERM, shared.cursesTerminate, restoreThenEnd, true);
+    }
     shared.inSession = 1;
     sigprocmask(SIG_SETMASK, &before, nullptr);
     return 0;

@@ -529,7 +529,11 @@ bool Session::readUntil(const std::function<bool()>& done, std::chrono::millisec
             return false;
         }
         pollfd terminal{master_, POLLIN, 0};
-        if (!masterOpen_ || poll(&terminal, 1, 5) <= 0) {
+        if (!masterOpen_) {
+            std::this_thread::sleep_for(5ms);  // nothing left to read; only poll
+            continue;
+        }
+        if (poll(&terminal, 1, 5) <= 0) {
             continue;
         }
         const ssize_t n = read(master_, piece, sizeof piece);
@@ -612,11 +616,11 @@ termios Session::modes() const {
 }
 
 termios Session::otherModes() const {
-    termios modes{};
-    if (otherMaster_ < 0 || tcgetattr(otherMaster_, &modes) != 0) {
+    termios now{};
+    if (otherMaster_ < 0 || tcgetattr(otherMaster_, &now) != 0) {
         throw std::runtime_error("no second terminal");
     }
-    return modes;
+    return now;
 }
 
 void Session::fillTerminal(char filler) {
