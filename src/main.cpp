@@ -1,11 +1,11 @@
 // pickone: shows a title and options as a menu, lets the user move the
 // highlight with the arrow keys and prints the option chosen with Enter.
 
-#include <curses.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -41,6 +41,30 @@ void drawFrame(const std::string& title, const std::vector<std::string>& options
     std::printf("%s", kCursorHome);
 }
 
+// Reads one command from the keys into `last`: a key's low byte, or an
+// arrow's final byte, which `sequence` then says. A resize read as a key
+// keeps only its low byte, which matches none of the keys and only redraws.
+KeyRead readCommand(signed char& last, bool& sequence, const std::function<void()>& redraw) {
+    for (;;) {
+        int key = 0;
+        KeyRead read = readKey(key, redraw);
+        sequence = read == KeyRead::key && static_cast<signed char>(key) == kEscape;
+        if (sequence) {
+            read = readKey(key, redraw);  // the second byte is not looked at
+            if (read == KeyRead::key) {
+                read = readKey(key, redraw);
+            }
+        }
+        // After a stop the frame is back, and the stop has dropped what
+        // was typed before it: the rest of a sequence begun is gone, and
+        // the next key starts a command of its own.
+        if (read != KeyRead::resumed) {
+            last = static_cast<signed char>(key);
+            return read;
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -64,7 +88,12 @@ int main(int argc, char* argv[]) {
     int selected = 0;
 
     if (const int failure = beginSession()) {
-        std::cerr << "pickone: cannot use the terminal: " << std::strerror(failure) << std::endl;
+        if (failure == kTerminalOfAnotherJob) {
+            std::cerr << kNotOurs << std::endl;
+        } else {
+            std::cerr << "pickone: cannot use the terminal: " << std::strerror(failure)
+                      << std::endl;
+        }
         return kNoChoice;
     }
 
@@ -73,27 +102,23 @@ int main(int argc, char* argv[]) {
     do {
         redraw();
 
-        int key = 0;
-        KeyRead read = readKey(key, redraw);
-        // Only the low byte counts: a key code of curses' own, such as the
-        // resize event, then matches none of the keys below and only redraws.
-        last = static_cast<signed char>(key);
-        if (read == KeyRead::key && last == kEscape) {
-            read = readKey(key, redraw);  // the second byte is not looked at
-            if (read == KeyRead::key) {
-                read = readKey(key, redraw);
-            }
-            last = static_cast<signed char>(key);
+        bool sequence = false;
+        const KeyRead read = readCommand(last, sequence, redraw);
+        if (read == KeyRead::key && sequence) {
             if (last == kUp) {
                 --selected;
             } else if (last == kDown) {
                 ++selected;
             }
-            // Curses' update point after a sequence: a resize read as its
-            // last key has left the screen touched, and the clear that
-            // follows is done here rather than over the next frame. With
-            // nothing pending it writes nothing.
-            refresh();
+            // Curses' update point after a sequence, made only when the
+            // screen has an update pending (a resize read as its last key
+            // leaves it touched, and its clear is made here rather than over
+            // the next frame), as readyForFrame() makes it. A deliberate
+            // change from a refresh after every sequence: that one writes
+            // nothing more, but curses ignores SIGTSTP while it runs, so a
+            // Ctrl-Z typed just after an arrow key was lost with the keys
+            // after it.
+            readyForFrame();
         }
         if (read != KeyRead::key) {
             endSession();

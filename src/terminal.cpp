@@ -1,5 +1,7 @@
 #include "terminal.h"
 
+#include "streams.h"
+
 #include <curses.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -26,12 +28,6 @@ namespace {
 // they are left to it, and put back as found when the session ends.
 constexpr int kCursesSignals[] = {SIGINT, SIGTERM, SIGTSTP, SIGWINCH};
 
-// What beginSession() did to a standard stream.
-struct Moved {
-    bool toTerminal = false;  // the terminal was put there
-    int saved = -1;           // a copy of what was there; -1: it was closed
-};
-
 // --- The session's state ----------------------------------------------------
 
 // All that the signal handlers read, and the only state they read. A field
@@ -47,9 +43,14 @@ struct ForHandlers {
     // The handlers that those wrappers call.
     struct sigaction cursesStop {};
     struct sigaction cursesResize {};
+    struct sigaction cursesInterrupt {};
+    struct sigaction cursesTerminate {};
 
     termios shellModes{};
     int shellModesFd = -1;  // -1: there are no terminal modes to restore
+    // The file status flags of the menu's terminal, when the session has
+    // made it blocking (see beginSession()); -1: nothing to put back.
+    volatile std::sig_atomic_t menuFlags = -1;
 
     // The closing bytes, in two copies: a handler may interrupt the making
     // of a new one, and then reads the other, whole. closingCurrent is
@@ -61,104 +62,12 @@ struct ForHandlers {
 
 struct SessionState {
     ForHandlers handlers;  // read by the signal handlers
-    Moved input, output;
     struct sigaction cursesFound[std::size(kCursesSignals)]{};
     bool keysFromTerminal = false;  // which sends SIGHUP when it goes
 };
 
 SessionState state;
 ForHandlers& shared = state.handlers;
-
-// --- Where the menu runs ----------------------------------------------------
-
-bool isClosed(int fd) { return fcntl(fd, F_GETFD) < 0 && errno == EBADF; }
-
-// Puts `tty` on `fd`, keeping a copy of what was there unless it was
-// closed. Returns 0, or the errno of the step that failed; then nothing
-// has moved.
-int moveTerminalOnto(int fd, int tty, bool closed, Moved& moved) {
-    int saved = -1;
-    if (!closed) {
-        saved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        if (saved < 0) {
-            return errno;
-        }
-    }
-    if (tty != fd && dup2(tty, fd) < 0) {
-        const int failure = errno;
-        if (saved >= 0) {
-            close(saved);
-        }
-        return failure;
-    }
-    moved = {true, saved};
-    return 0;
-}
-
-void putBack(int fd, Moved& moved) {
-    if (!moved.toTerminal) {
-        return;
-    }
-    if (moved.saved >= 0) {
-        dup2(moved.saved, fd);
-        close(moved.saved);
-    } else {
-        close(fd);  // it was closed: the choice must not reach the terminal instead
-    }
-    moved = {};
-}
-
-// `fd` when it is a terminal that can be written to, else -1.
-int writableTerminal(int fd) {
-    const int flags = fcntl(fd, F_GETFL);
-    return isatty(fd) != 0 && flags >= 0 && (flags & O_ACCMODE) != O_RDONLY ? fd : -1;
-}
-
-// Puts the terminals in place (see terminal.h). The closed streams are
-// asked about before /dev/tty is opened, which takes the lowest closed one.
-// Returns 0, or the errno of the step that failed, when a terminal may be
-// there but cannot be used; then nothing has moved.
-int takeTerminal() {
-    const bool inputClosed = isClosed(STDIN_FILENO);
-    const bool outputClosed = isClosed(STDOUT_FILENO);
-    const bool keysElsewhere = isatty(STDIN_FILENO) == 0;
-    const bool menuElsewhere = isatty(STDOUT_FILENO) == 0;
-    if (!keysElsewhere && !menuElsewhere) {
-        return 0;
-    }
-    const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (tty < 0 && (errno == EMFILE || errno == ENFILE)) {
-        return errno;
-    }
-    int failure = 0;
-    if (keysElsewhere && tty >= 0) {
-        failure = moveTerminalOnto(STDIN_FILENO, tty, inputClosed, state.input);
-    }
-    if (failure == 0 && menuElsewhere) {
-        int menu = tty;
-        for (const int fd : {STDIN_FILENO, STDERR_FILENO}) {
-            if (menu < 0) {
-                menu = writableTerminal(fd);
-            }
-        }
-        if (menu >= 0) {
-            failure = moveTerminalOnto(STDOUT_FILENO, menu, outputClosed, state.output);
-        }
-    }
-    // The terminal's own descriptor stays only where it filled a closed
-    // stream that it was meant for; elsewhere (a closed standard error) it
-    // would be used in passing.
-    const bool filledInput = tty == STDIN_FILENO && state.input.toTerminal;
-    const bool filledOutput = tty == STDOUT_FILENO && state.output.toTerminal;
-    if (tty >= 0 && !filledInput && !filledOutput) {
-        close(tty);
-    }
-    if (failure != 0) {
-        putBack(STDOUT_FILENO, state.output);
-        putBack(STDIN_FILENO, state.input);
-    }
-    return failure;
-}
 
 // --- Signals ----------------------------------------------------------------
 //
@@ -232,6 +141,14 @@ void prepareClosingBytes() {
     shared.closingCurrent = next;
 }
 
+// Makes the menu's terminal non-blocking again where the session made it
+// blocking. Safe in a signal handler.
+void restoreMenuFlags() {
+    if (shared.menuFlags >= 0) {
+        fcntl(STDOUT_FILENO, F_SETFL, static_cast<int>(shared.menuFlags));
+    }
+}
+
 // Does what curses' end would, then ends the program by the same signal,
 // so that the caller sees it (and a core dump is made where the limits
 // allow one).
@@ -245,6 +162,7 @@ void leaveOnSignal(int number) {
         if (shared.shellModesFd >= 0) {
             tcsetattr(shared.shellModesFd, TCSANOW, &shared.shellModes);
         }
+        restoreMenuFlags();
     }
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
@@ -306,6 +224,13 @@ void resizeThenNote(int number) {
     errno = interrupted;
 }
 
+// Curses ends the program on SIGINT and SIGTERM, with _exit() once it has
+// given the terminal back: the terminal's file status flags go back first.
+void restoreThenEnd(int number) {
+    restoreMenuFlags();
+    (number == SIGINT ? shared.cursesInterrupt : shared.cursesTerminate).sa_handler(number);
+}
+
 // Wraps curses' handler of `number`, kept in `cursesOwn`, in `wrapper`;
 // nothing is wrapped where curses did not take the signal.
 void wrapCurses(int number, struct sigaction& cursesOwn, void (*wrapper)(int), bool restartReads) {
@@ -322,22 +247,37 @@ void wrapCurses(int number, struct sigaction& cursesOwn, void (*wrapper)(int), b
     sigaction(number, &wrapped, nullptr);
 }
 
+// Curses sets SIGTSTP to SIG_IGN while it updates the screen, and a stop
+// that arrives meanwhile would be lost; held instead, it waits until the
+// update is done, and then stops the program.
+void updateScreen() {
+    sigset_t stop, before;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &stop, &before);
+    refresh();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 // --- Keys -------------------------------------------------------------------
 
-// What the key source is doing, asked after curses reported no key: a read
-// cut short by a signal, a stop or a resize looks the same to curses as
-// the end of the input, and so does a non-blocking source with nothing in.
+// What the key source is doing, asked after curses reported no key: it
+// reads without waiting, so that is what it reports with nothing there
+// yet, and also at the end of the input, and after a failed read.
 enum class Source {
-    readable,  // a key is there, or a signal came: read again
-    ended,     // readable with nothing to read: the end of file
-    gone,      // hung up or failed
+    noted,  // a stop or a resize came: read again
+    input,  // something to read, or the end of the input: read again
+    ended,  // readable with nothing to read after a read found nothing: the end of file
+    gone,   // hung up or failed
 };
 
 // Waits in poll, using no processor time, until `fd` has something to
 // say or a stop or a resize is noted. Those two are held while the notes
 // are looked at and let in only by ppoll, so that one landing just before
-// the wait ends it instead of waiting for the next key.
-Source awaitKey(int fd) {
+// the wait ends it instead of waiting for the next key. `readNothing`:
+// the last wait said there was input and curses then read none, so only
+// bytes still waiting say that the input goes on.
+Source awaitKey(int fd, bool readNothing) {
     sigset_t noted, before;
     sigemptyset(&noted);
     sigaddset(&noted, SIGTSTP);
@@ -351,16 +291,18 @@ Source awaitKey(int fd) {
     const int failure = errno;
     sigprocmask(SIG_SETMASK, &before, nullptr);
     if (ready == 0 || (ready < 0 && failure == EINTR)) {
-        return Source::readable;
+        return Source::noted;
     }
     if (ready < 0) {
         return Source::gone;
     }
+    const bool ends = (source.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     int waiting = 0;
-    if ((source.revents & POLLIN) != 0 && ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
-        return Source::readable;
+    if ((source.revents & POLLIN) != 0 &&
+        ((!readNothing && !ends) || (ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0))) {
+        return Source::input;
     }
-    return (source.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ? Source::gone : Source::ended;
+    return ends ? Source::gone : Source::ended;
 }
 
 // Whether the keys' terminal has another job in its foreground: a read
@@ -374,7 +316,165 @@ bool keysTerminalElsewhere() {
     return foreground > 0 && foreground != getpgrp();
 }
 
+// Curses reads the terminal's description through a descriptor of its
+// own, and says only "Error opening terminal" when there is none left:
+// told here, the real reason is given. Returns 0, or that errno.
+int roomForCurses() {
+    for (const int fd : {STDOUT_FILENO, STDIN_FILENO, STDERR_FILENO}) {
+        const int spare = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (spare >= 0) {
+            close(spare);
+            return 0;
+        }
+        if (errno == EMFILE) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+// Whether the menu's terminal has another job in its foreground and lets
+// this one write all the same (SIGTTOU ignored or held): the menu would be
+// drawn on that job's screen. With SIGTTOU at its default, curses' first
+// change of the modes stops the program instead, as job control means,
+// and it goes on after `fg`.
+bool drawsOnAnotherJob(const sigset_t& mask) {
+    const pid_t foreground = tcgetpgrp(STDOUT_FILENO);
+    if (foreground <= 0 || foreground == getpgrp()) {
+        return false;
+    }
+    struct sigaction found {};
+    sigaction(SIGTTOU, nullptr, &found);
+    return sigismember(&mask, SIGTTOU) == 1 ||
+           ((found.sa_flags & SA_SIGINFO) == 0 && found.sa_handler == SIG_IGN);
+}
+
+// A menu terminal left non-blocking (by another program sharing its open
+// file) would drop the bytes of a frame that it has no room for: it is
+// blocking for the session, and non-blocking again after it.
+void makeMenuBlocking() {
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    if (isatty(STDOUT_FILENO) != 0 && flags >= 0 && (flags & O_NONBLOCK) != 0 &&
+        fcntl(STDOUT_FILENO, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+        shared.menuFlags = flags;
+    }
+}
+
 }  // namespace
+
+int beginSession() {
+    const sigset_t ours = sessionSignals();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &ours, &before);
+    int failure = takeTerminal();
+    if (failure == 0) {
+        failure = roomForCurses();
+    }
+    if (failure == 0 && drawsOnAnotherJob(before)) {
+        failure = kTerminalOfAnotherJob;
+    }
+    if (failure != 0) {
+        giveTerminalBack();
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        return failure;
+    }
+    for (std::size_t i = 0; i < std::size(kCursesSignals); ++i) {
+        sigaction(kCursesSignals[i], nullptr, &state.cursesFound[i]);
+    }
+    state.keysFromTerminal = isatty(STDIN_FILENO) != 0;
+    makeMenuBlocking();
+    saveShellModes();
+    catchEndingSignals(false);  // no handler runs before the closing bytes are made
+    initscr();
+    cbreak();
+    noecho();
+    curs_set(0);
+    // The key read never waits in curses, where a stop that lands just as
+    // it begins would leave the menu blank after `fg`: readKey() waits in
+    // ppoll, which looks at the stop.
+    nodelay(stdscr, TRUE);
+    prepareClosingBytes();
+    catchEndingSignals(true);  // those curses left at their default
+    // Without SA_RESTART, a key read that a stop broke into fails instead
+    // of going on, and readKey() draws.
+    wrapCurses(SIGTSTP, shared.cursesStop, stopThenNote, false);
+    wrapCurses(SIGWINCH, shared.cursesResize, resizeThenNote, true);
+    if (shared.menuFlags >= 0) {
+        wrapCurses(SIGINT, shared.cursesInterrupt, restoreThenEnd, true);
+        wrapCurses(SIGTERM, shared.cursesTerminate, restoreThenEnd, true);
+    }
+    shared.inSession = 1;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return 0;
+}
+
+void readyForFrame() {
+    std::cout.clear();
+    // Such an update is pending exactly when the standard screen is
+    // touched, which is the key read's own test.
+    if (is_wintouched(stdscr)) {
+        updateScreen();
+    }
+}
+
+KeyRead readKey(int& key, const std::function<void()>& redraw) {
+    Source waited = Source::noted;  // none yet
+    for (;;) {
+        if (shared.resumed != 0) {
+            // The rest of a frame that a stop cut into lands after curses'
+            // repaint, and a stop may cut into this redraw too: each time,
+            // the screen is cleared and the frame drawn again.
+            while (shared.resumed != 0) {
+                shared.resumed = 0;
+                clearok(stdscr, TRUE);
+                updateScreen();
+                redraw();
+            }
+            return KeyRead::resumed;
+        }
+        shared.resized = 0;
+        key = wgetch(stdscr);
+        if (key == KEY_RESIZE) {
+            prepareClosingBytes();  // the bottom line has moved
+        }
+        if (key != ERR) {
+            return KeyRead::key;
+        }
+        // Nothing read where the wait said there was input: the end, or a
+        // failed read. Only then is more asked, as every key passes here.
+        const bool readNothing = waited == Source::input;
+        if (readNothing && keysTerminalElsewhere()) {
+            return KeyRead::notOurs;
+        }
+        const Source source = awaitKey(STDIN_FILENO, readNothing);
+        waited = source;
+        if (source == Source::gone && state.keysFromTerminal) {
+            // The terminal wakes its readers before it sends the hangup, so
+            // the failed read can come first: end by the hangup all the same
+            // (ignored under nohup, and then the input has ended).
+            raise(SIGHUP);
+        }
+        if (source == Source::ended || source == Source::gone) {
+            return KeyRead::ended;
+        }
+    }
+}
+
+void endSession() {
+    std::fflush(stdout);
+    const sigset_t ours = sessionSignals();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &ours, &before);
+    endwin();
+    restoreMenuFlags();
+    shared.menuFlags = -1;
+    shared.inSession = 0;
+    for (std::size_t i = 0; i < std::size(kCursesSignals); ++i) {
+        sigaction(kCursesSignals[i], &state.cursesFound[i], nullptr);
+    }
+    giveTerminalBack();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
 
 int writeAll(int fd, const char* bytes, std::size_t length) {
     while (length > 0) {
@@ -397,95 +497,4 @@ int writeAll(int fd, const char* bytes, std::size_t length) {
         length -= static_cast<std::size_t>(n);
     }
     return 0;
-}
-
-int beginSession() {
-    const sigset_t ours = sessionSignals();
-    sigset_t before;
-    sigprocmask(SIG_BLOCK, &ours, &before);
-    if (const int failure = takeTerminal()) {
-        sigprocmask(SIG_SETMASK, &before, nullptr);
-        return failure;
-    }
-    for (std::size_t i = 0; i < std::size(kCursesSignals); ++i) {
-        sigaction(kCursesSignals[i], nullptr, &state.cursesFound[i]);
-    }
-    state.keysFromTerminal = isatty(STDIN_FILENO) != 0;
-    saveShellModes();
-    catchEndingSignals(false);  // no handler runs before the closing bytes are made
-    initscr();
-    cbreak();
-    noecho();
-    curs_set(0);
-    prepareClosingBytes();
-    catchEndingSignals(true);  // those curses left at their default
-    // Without SA_RESTART, a key read that a stop broke into fails instead
-    // of going on, and readKey() draws.
-    wrapCurses(SIGTSTP, shared.cursesStop, stopThenNote, false);
-    wrapCurses(SIGWINCH, shared.cursesResize, resizeThenNote, true);
-    shared.inSession = 1;
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    return 0;
-}
-
-void readyForFrame() {
-    std::cout.clear();
-    // Such an update is pending exactly when the standard screen is
-    // touched, which is the key read's own test.
-    if (is_wintouched(stdscr)) {
-        refresh();
-    }
-}
-
-KeyRead readKey(int& key, const std::function<void()>& redraw) {
-    for (;;) {
-        // The rest of a frame that a stop cut into lands after curses'
-        // repaint, and a stop may cut into this redraw too: each time, the
-        // screen is cleared and the frame drawn again.
-        while (shared.resumed != 0) {
-            shared.resumed = 0;
-            clearok(stdscr, TRUE);
-            refresh();
-            redraw();
-        }
-        shared.resized = 0;
-        key = wgetch(stdscr);
-        if (key == KEY_RESIZE) {
-            prepareClosingBytes();  // the bottom line has moved
-        }
-        if (key != ERR) {
-            return KeyRead::key;
-        }
-        if (shared.resumed != 0) {
-            continue;
-        }
-        if (keysTerminalElsewhere()) {
-            return KeyRead::notOurs;
-        }
-        const Source source = awaitKey(STDIN_FILENO);
-        if (source == Source::gone && state.keysFromTerminal) {
-            // The terminal wakes its readers before it sends the hangup, so
-            // the failed read can come first: end by the hangup all the same
-            // (ignored under nohup, and then the input has ended).
-            raise(SIGHUP);
-        }
-        if (source != Source::readable) {
-            return KeyRead::ended;
-        }
-    }
-}
-
-void endSession() {
-    std::fflush(stdout);
-    const sigset_t ours = sessionSignals();
-    sigset_t before;
-    sigprocmask(SIG_BLOCK, &ours, &before);
-    endwin();
-    shared.inSession = 0;
-    for (std::size_t i = 0; i < std::size(kCursesSignals); ++i) {
-        sigaction(kCursesSignals[i], &state.cursesFound[i], nullptr);
-    }
-    putBack(STDIN_FILENO, state.input);
-    putBack(STDOUT_FILENO, state.output);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
 }

@@ -1,22 +1,25 @@
 // pickone's terminal session: where the keys come from and the menu goes,
 // curses mode in and out, and what signals do while the menu is up.
 //
-// Streams: the keys come from standard input when it is a terminal, else
-// from the controlling terminal, put on standard input for the run, else
-// from standard input as it is. The menu goes to standard output when it
-// is a terminal, else to a terminal put there for the run: the controlling
-// one, or else the one on standard input or standard error, so that the
-// menu never lands in the choice's stream. Only with no terminal at all
-// does the menu stay on standard output. endSession() puts back what was
-// there; a stream closed at start is closed again, and one that stays
-// closed (standard error, say) is never filled in passing.
+// Streams: the session runs on one terminal, which draws the menu and
+// gives the keys (streams.h says which one, and how it is put on standard
+// output and standard input for the session). endSession() puts back what
+// was there.
+//
+// Keys: one wait for every key. Curses' key read never waits (nodelay);
+// readKey() waits in ppoll, with SIGTSTP and SIGWINCH held from its look
+// at what they left noted until the wait begins, so that a stop or a
+// resize that lands just before the wait ends it instead of waiting for
+// the next key.
 //
 // Signals, from beginSession() until endSession() has given the terminal
 // back; one that arrives while either is under way waits until it is done:
 //  - SIGINT, SIGTERM: curses restores the terminal and ends with status 1.
 //  - SIGTSTP: curses restores the terminal and stops; once continued, it
 //    takes the terminal again and the next readKey() clears the screen and
-//    redraws the frame, as often as stops cut into it.
+//    redraws the frame, as often as stops cut into it. One that arrives
+//    while this module has curses update the screen waits until it is done
+//    (curses would ignore it meanwhile).
 //  - SIGWINCH: readKey() returns curses' KEY_RESIZE.
 //  - every other signal whose default action ends the program (SIGHUP,
 //    SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM, the real-time ones, ...): the
@@ -34,9 +37,16 @@
 #include <cstddef>
 #include <functional>
 
-// Enters curses mode: character at a time, no echo, the cursor hidden.
-// Returns 0, or the errno that kept it from putting a terminal in place
-// (no descriptor left for it); then nothing is drawn and nothing changed.
+// What beginSession() returns when the terminal's foreground is another
+// job that lets this one write all the same (SIGTTOU ignored): drawing
+// would land on that job's screen.
+constexpr int kTerminalOfAnotherJob = -2;
+
+// Enters curses mode: character at a time, no echo, the cursor hidden, and
+// the menu's terminal blocking for the session. Returns 0, or the errno
+// that kept it from putting a terminal in place or from leaving curses a
+// descriptor to read the terminal's description with, or
+// kTerminalOfAnotherJob; then nothing is drawn and nothing changed.
 [[nodiscard]] int beginSession();
 
 // Readies the terminal for the next frame: curses' own pending update is
@@ -47,13 +57,16 @@ void readyForFrame();
 
 enum class KeyRead {
     key,      // `key` holds it
+    resumed,  // a stop and resume came first: the frame is drawn again, and
+              // what was typed before the stop is gone, a sequence's rest too
     ended,    // the input has ended, hung up or failed
     notOurs,  // the keys' terminal belongs to another job, and its reads fail
 };
 
 // Reads one key into `key`, as curses returns it, waiting without using
 // the processor. A read cut short by a signal is made again; after a stop
-// and resume, `redraw` draws the frame first, on a cleared screen.
+// and resume, `redraw` draws the frame on a cleared screen, and the result
+// is `resumed`.
 [[nodiscard]] KeyRead readKey(int& key, const std::function<void()>& redraw);
 
 // Leaves curses mode; the last frame's pending bytes reach the menu's

@@ -265,7 +265,11 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"hangup", Way::hangup, Stdout::terminal, "xterm", killedBy(SIGHUP), false},
         EndingCase{"hangupPiped", Way::hangup, Stdout::pipe, "xterm", killedBy(SIGHUP), false},
         EndingCase{"hangupUnderNohup", Way::hangupNohup, Stdout::terminal, "xterm", exitsWith(1),
-                   false}),
+                   false},
+        // A keys' terminal that is no controlling one sends no SIGHUP when
+        // it goes: the failed wait for a key ends by one all the same.
+        EndingCase{"hangupWithoutControllingTerminal", Way::hangup, Stdout::pipe, "xterm",
+                   killedBy(SIGHUP), false, 0, false}),
     [](const testing::TestParamInfo<EndingCase>& row) { return row.param.name; });
 
 // Ctrl-Z: curses gives the terminal back before the program stops, and takes
@@ -429,7 +433,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingsEarlySignal,
 // of the cut frame lands on curses' repainted screen, so the frame is drawn
 // again on a cleared one, also when a second stop cuts into that redraw. A
 // write cut before its first byte fails, and leaves the output stream failed.
-enum class Interruption { resize, stop, stopTyped };
+// On a terminal whose open file another program left non-blocking, a
+// reader that pauses makes no frame lose a byte: the frame waits for room.
+enum class Interruption { resize, stop, stopTyped, readerPauses };
 
 struct CutShortCase {
     const char* name;
@@ -447,7 +453,8 @@ class EndingsCutShortFrame : public testing::TestWithParam<CutShortCase> {};
 TEST_P(EndingsCutShortFrame, LeavesTheNextFramesWhole) {
     const CutShortCase& c = GetParam();
     pty::Options options;
-    options.jobControl = c.by != Interruption::resize;
+    options.jobControl = c.by == Interruption::stop || c.by == Interruption::stopTyped;
+    options.nonBlockingTerminal = c.by == Interruption::readerPauses;
     const std::vector<std::string> list = subject::numbered(c.options);
     pty::Session run(subject::command("Big", list), options);
     ASSERT_TRUE(run.waitFor(list.back() + kLineEnd)) << pty::describe(run.finish());
@@ -455,6 +462,7 @@ TEST_P(EndingsCutShortFrame, LeavesTheNextFramesWhole) {
     if (c.beforeTheFirstByte) {
         run.fillTerminal('z');
     }
+    const std::size_t typedAt = run.output().size();
     run.type(kDown);
     // Nothing is read from the terminal meanwhile, so the frame fills it up.
     ASSERT_TRUE(run.waitBlockedWriting(STDOUT_FILENO)) << pty::describe(run.finish());
@@ -463,12 +471,13 @@ TEST_P(EndingsCutShortFrame, LeavesTheNextFramesWhole) {
     if (c.by == Interruption::resize) {
         run.resize(30, 100);
     }
-    for (int stop = 1; stop <= (c.by == Interruption::resize ? 0 : c.stops); ++stop) {
+    const bool stops = c.by == Interruption::stop || c.by == Interruption::stopTyped;
+    for (int stop = 1; stop <= (stops ? c.stops : 0); ++stop) {
         if (stop > 1) {
             // Read up to the clear before the redraw, then no further, so
             // that the redraw fills the terminal in its turn.
             const std::size_t resumedAt = run.output().size();
-            ASSERT_TRUE(run.waitUntil([&] {
+            ASSERT_TRUE(run.readUntil([&] {
                 return count(run.output().substr(resumedAt), clear) >= 2;
             })) << pty::describe(run.finish());
             ASSERT_TRUE(run.waitBlockedWriting(STDOUT_FILENO)) << pty::describe(run.finish());
@@ -481,12 +490,16 @@ TEST_P(EndingsCutShortFrame, LeavesTheNextFramesWhole) {
         ASSERT_TRUE(run.waitStopped()) << pty::describe(run.finish());
         run.signal(SIGCONT);
     }
-    if (c.by != Interruption::resize) {
+    if (stops) {
         // Since the last clear: the frame, whole, and nothing else.
         EXPECT_TRUE(run.waitUntil([&] { return after(run.output(), clear) == redrawn; }))
             << "after the last clear: " << pty::escape(after(run.output(), clear).substr(0, 300));
     } else {
         ASSERT_TRUE(run.waitForRead()) << pty::describe(run.finish());
+    }
+    if (c.by == Interruption::readerPauses) {
+        EXPECT_NE(run.output().find(redrawn, typedAt), std::string::npos)
+            << "the frame lost bytes: " << run.output().size() - typedAt << " bytes";
     }
     const std::size_t from = run.output().size();
     run.type("x");  // redraws only
@@ -506,7 +519,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CutShortCase{"byCtrlZTyped", Interruption::stopTyped},
                     CutShortCase{"byStopBeforeTheFirstByte", Interruption::stop, true},
                     // Larger, so that what is left of the redraw still fills it.
-                    CutShortCase{"byTwoStops", Interruption::stop, false, 2, 8000}),
+                    CutShortCase{"byTwoStops", Interruption::stop, false, 2, 8000},
+                    CutShortCase{"byAPauseOnANonBlockingTerminal", Interruption::readerPauses}),
     [](const testing::TestParamInfo<CutShortCase>& row) { return row.param.name; });
 
 // A long choice into a non-blocking pipe whose reader is slow to come: the
@@ -704,19 +718,114 @@ TEST(EndingsMidLine, SignalPutsTheRenditionBack) {
         << pty::escape(tail.substr(tail.size() - std::min<std::size_t>(tail.size(), 100)));
 }
 
-// Started in the background with SIGTTIN and SIGTTOU ignored, as
-// `(trap '' TTIN TTOU; exec pickone ...) &` does: every read of the
-// terminal fails, which ends the run, instead of spinning over it.
-TEST(EndingsBackground, EndsWhenTheTerminalIsAnotherJobs) {
+// Started in the background. With SIGTTIN and SIGTTOU ignored, as
+// `(trap '' TTIN TTOU; exec pickone ...) &` does, the terminal would take
+// the menu onto the screen of the job in the foreground and fail every
+// read: the run ends before drawing anything, with status 1 and the
+// message. With both at their defaults the job stops, as job control means,
+// and goes on once brought to the foreground.
+struct BackgroundCase {
+    const char* name;
+    bool stops;
+};
+
+void PrintTo(const BackgroundCase& c, std::ostream* os) { *os << c.name; }
+
+class EndingsBackground : public testing::TestWithParam<BackgroundCase> {};
+
+TEST_P(EndingsBackground, DrawsNothingOnAnotherJobsScreen) {
+    const BackgroundCase& c = GetParam();
     pty::Options options;
     options.jobControl = true;
     options.background = true;
+    options.backgroundStops = c.stops;
     pty::Session run(kFruit, options);
+    if (!c.stops) {
+        const pty::Ending end = run.finish();
+        EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
+        EXPECT_EQ(run.errors(), kNotOurs) << run.describe();
+        EXPECT_EQ(run.output(), "") << run.describe();
+        EXPECT_TRUE(pty::sameModes(run.modes(), pty::freshModes())) << pty::describe(run.modes());
+        return;
+    }
+    ASSERT_TRUE(run.waitStopped()) << run.describe();
+    EXPECT_EQ(run.output(), "") << run.describe();
+    run.signal(SIGCONT);  // `fg`
+    ASSERT_TRUE(run.waitFor("cherry" + kLineEnd)) << run.describe();
+    run.type(kDown + kEnter);
     const pty::Ending end = run.finish();
-    EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
-    EXPECT_EQ(run.errors(), kNotOurs) << run.describe();
-    EXPECT_TRUE(pty::sameModes(run.modes(), pty::freshModes())) << pty::describe(run.modes());
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
+    EXPECT_EQ(terminfo::afterEnd(run.output(), "xterm"), "banana\r\n") << run.describe();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndingsBackground,
+                         testing::Values(BackgroundCase{"ttinAndTtouIgnored", false},
+                                         BackgroundCase{"stopsUntilForeground", true}),
+                         [](const testing::TestParamInfo<BackgroundCase>& row) {
+                             return row.param.name;
+                         });
+
+// A stop at a known point: sent while the program waits for a key, also
+// in the middle of a sequence, or while curses updates the screen (after a
+// resize read as the last byte of a sequence, on a full terminal, so that
+// the update is blocked in its write). Each is obeyed, and after `fg` the menu is back and takes
+// keys. Curses ignores SIGTSTP while it updates the screen, which a
+// refresh after every sequence did even with nothing to write. A stop in
+// the middle of a sequence drops the rest of it, typed or not: the next
+// arrow key after `fg` is one of its own.
+enum class StopPoint { keyWait, keyWaitInASequence, update };
+
+struct KnownPointCase {
+    const char* name;
+    StopPoint at;
+};
+
+void PrintTo(const KnownPointCase& c, std::ostream* os) { *os << c.name; }
+
+class EndingsStopAtAKnownPoint : public testing::TestWithParam<KnownPointCase> {};
+
+TEST_P(EndingsStopAtAKnownPoint, IsObeyedAndTheMenuComesBack) {
+    const KnownPointCase& c = GetParam();
+    pty::Options options;
+    options.jobControl = true;
+    pty::Session run(kFruit, options);
+    ASSERT_TRUE(run.waitFor("cherry" + kLineEnd)) << run.describe();
+    ASSERT_TRUE(run.waitForRead()) << run.describe();
+    switch (c.at) {
+        case StopPoint::keyWait: run.signalProgram(SIGTSTP); break;
+        case StopPoint::keyWaitInASequence:
+            run.type("\033");
+            ASSERT_TRUE(run.waitForRead()) << run.describe();
+            run.signalProgram(SIGTSTP);
+            break;
+        case StopPoint::update:
+            run.type("\033[");
+            ASSERT_TRUE(run.waitForRead()) << run.describe();
+            run.fillTerminal('z');
+            run.resize(30, 90);
+            ASSERT_TRUE(run.waitBlockedWriting(STDOUT_FILENO)) << run.describe();
+            run.signalProgram(SIGTSTP);
+            break;
+    }
+    ASSERT_TRUE(run.waitStopped()) << "the stop was lost\n" << run.describe();
+    const std::size_t stoppedAt = run.output().size();
+    run.signal(SIGCONT);
+    ASSERT_TRUE(run.waitFor(xterm("clear"), stoppedAt)) << run.describe();
+    const std::size_t clearedAt = run.output().find(xterm("clear"), stoppedAt);
+    ASSERT_TRUE(run.waitFor("cherry" + kLineEnd, clearedAt)) << "no menu after fg\n"
+                                                             << run.describe();
+    run.type(kDown + kEnter);
+    const pty::Ending end = run.finish();
+    ASSERT_TRUE(pty::exitedWith(end, 0)) << run.describe();
+    EXPECT_EQ(terminfo::afterEnd(run.output(), "xterm"), "banana\r\n") << run.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndingsStopAtAKnownPoint,
+    testing::Values(KnownPointCase{"keyWait", StopPoint::keyWait},
+                    KnownPointCase{"keyWaitInASequence", StopPoint::keyWaitInASequence},
+                    KnownPointCase{"update", StopPoint::update}),
+    [](const testing::TestParamInfo<KnownPointCase>& row) { return row.param.name; });
 
 // A stop at any moment, from the first milliseconds of a run to the last,
 // while curses is setting the terminal up or giving it back: while stopped
@@ -774,7 +883,18 @@ TEST_P(EndingsStopAtAnyMoment, StopsInTheTerminalsOwnModes) {
                                                                        << run.describe();
             run.type(kEnter);
         } else if (resumedFrom > 0) {
-            run.type(kEnter);  // in case the stop came before the Enter was read
+            // The stop may have come before the Enter was read, and dropped
+            // it: then the menu comes back, and only then is Enter typed
+            // again, or the resume drops that one too. Else the choice comes.
+            const auto back = [&] {
+                const std::size_t menu = run.output().find("cherry" + kLineEnd, resumedFrom);
+                return menu != std::string::npos ||
+                       run.output().find("apple\r\n") != std::string::npos;
+            };
+            ASSERT_TRUE(run.waitUntil(back)) << "run " << i << "\n" << run.describe();
+            if (run.output().find("cherry" + kLineEnd, resumedFrom) != std::string::npos) {
+                run.type(kEnter);
+            }
         }
         const pty::Ending end = run.finish();
         ASSERT_TRUE(pty::exitedWith(end, 0)) << "run " << i << "\n" << run.describe();

@@ -30,6 +30,10 @@ struct UnknownCase {
     const char* name;
     std::string term;  // empty: TERM unset
     std::string message;
+    // Stdin and stderr closed, stdout a pipe: the terminal fills stdin, and
+    // the copy of stdout kept meanwhile must not fill stderr, where the
+    // message would then go into the choice's pipe.
+    bool stdoutPipedAlone = false;
 };
 
 void PrintTo(const UnknownCase& c, std::ostream* os) { *os << c.name; }
@@ -40,10 +44,14 @@ TEST_P(LimitsUnknownTerminal, EndsWithCursesMessage) {
     const UnknownCase& c = GetParam();
     pty::Options options;
     options.term = c.term;
+    options.stdinClosed = c.stdoutPipedAlone;
+    options.stderrClosed = c.stdoutPipedAlone;
+    options.stdoutToPipe = c.stdoutPipedAlone;
     pty::Session run(kFruit, options);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
     EXPECT_EQ(run.errors(), c.message) << run.describe();
+    EXPECT_EQ(run.piped(), "") << run.describe();
     EXPECT_EQ(run.output(), "") << run.describe();
     EXPECT_TRUE(pty::sameModes(run.modes(), pty::freshModes())) << run.describe();
 }
@@ -51,7 +59,8 @@ TEST_P(LimitsUnknownTerminal, EndsWithCursesMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LimitsUnknownTerminal,
     testing::Values(UnknownCase{"unknownType", "nosuch", "Error opening terminal: nosuch.\n"},
-                    UnknownCase{"termUnset", "", "Error opening terminal: unknown.\n"}),
+                    UnknownCase{"termUnset", "", "Error opening terminal: unknown.\n"},
+                    UnknownCase{"stdoutPipedAlone", "nosuch", "", true}),
     [](const testing::TestParamInfo<UnknownCase>& row) { return row.param.name; });
 
 // A menu taller or wider than the screen is drawn in full and the terminal
@@ -130,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct IdleCase {
     const char* name;
     bool nonBlocking;
+    bool resizedFirst = false;  // the wait after a resize, which is noted and then cleared
 };
 
 void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.name; }
@@ -142,6 +152,11 @@ TEST_P(LimitsIdle, WaitsWithoutUsingTheProcessor) {
     options.nonBlockingTerminal = c.nonBlocking;
     pty::Session run(kFruit, options);
     ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
+    if (c.resizedFirst) {
+        ASSERT_TRUE(run.waitForRead()) << run.describe();
+        run.resize(30, 90);
+        ASSERT_TRUE(run.waitForRead()) << run.describe();
+    }
     const auto before = run.processorTime();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const auto used = run.processorTime() - before;
@@ -156,7 +171,8 @@ TEST_P(LimitsIdle, WaitsWithoutUsingTheProcessor) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LimitsIdle,
                          testing::Values(IdleCase{"blockingTerminal", false},
-                                         IdleCase{"nonBlockingTerminal", true}),
+                                         IdleCase{"nonBlockingTerminal", true},
+                                         IdleCase{"afterAResize", false, true}),
                          [](const testing::TestParamInfo<IdleCase>& row) {
                              return row.param.name;
                          });

@@ -4,6 +4,7 @@
 // text from outside is shown.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -276,6 +277,7 @@ struct MenuCase {
     int descriptorLimit;
     MenuOn menu;
     std::string errors;
+    bool stdinClosed = false;
 };
 
 void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
@@ -289,6 +291,7 @@ TEST_P(StreamsMenuWithStdoutPiped, NeverGoesIntoTheChoice) {
     options.input = c.keysInPipe;
     options.stderrToTerminal = c.stderrToTerminal;
     options.descriptorLimit = c.descriptorLimit;
+    options.stdinClosed = c.stdinClosed;
     pty::Session run(kFruit, options);
     const std::string first = "Fruit\n" + optionLines(kThree, 0);
     const std::string frames = first + kHome + "Fruit\n" + optionLines(kThree, 1) + kHome;
@@ -332,8 +335,88 @@ INSTANTIATE_TEST_SUITE_P(
         // `ulimit -n 5`: room for the terminal and the copy of stdout.
         MenuCase{"fiveDescriptors", true, std::nullopt, false, 5, MenuOn::terminal, ""},
         MenuCase{"fourDescriptors", true, std::nullopt, false, 4, MenuOn::nowhere,
-                 kCannotUseTerminal + "Too many open files\n"}),
+                 kCannotUseTerminal + "Too many open files\n"},
+        // The terminal fills the closed stdin, and the copy of stdout takes
+        // the last descriptor: none is left for curses to read the
+        // terminal's description, which it would report as an unknown one.
+        MenuCase{"fourDescriptorsStdinClosed", true, std::nullopt, false, 4, MenuOn::nowhere,
+                 kCannotUseTerminal + "Too many open files\n", true}),
     [](const testing::TestParamInfo<MenuCase>& row) { return row.param.name; });
+
+// One terminal for the menu and the keys, with a second one on a standard
+// stream: the menu's terminal (stdout's, else stdin's, the controlling one,
+// stderr's, where it can be written to) is the one curses puts into
+// character mode, so the keys are read from it, through a descriptor that
+// can be read; the other terminal gets nothing and keeps its modes.
+struct OneTerminalCase {
+    const char* name;
+    std::vector<int> otherOn;  // the standard streams that hold the second terminal
+    bool stdoutToPipe;
+    bool controllingTerminal;
+    pty::Options::Access stdinAccess;
+    bool onOther;  // the menu and the keys on the second terminal
+};
+
+void PrintTo(const OneTerminalCase& c, std::ostream* os) { *os << c.name; }
+
+class StreamsOneTerminal : public testing::TestWithParam<OneTerminalCase> {};
+
+TEST_P(StreamsOneTerminal, ShowsTheMenuAndReadsTheKeysOnIt) {
+    const OneTerminalCase& c = GetParam();
+    pty::Options options;
+    options.otherTerminalOn = c.otherOn;
+    options.stdoutToPipe = c.stdoutToPipe;
+    options.controllingTerminal = c.controllingTerminal;
+    options.stderrToTerminal = !c.controllingTerminal;
+    options.stdinAccess = c.stdinAccess;
+    const termios fresh = pty::freshModes();
+    pty::Session run(kFruit, options);
+    const auto menu = [&]() -> const std::string& {
+        return c.onOther ? run.otherOutput() : run.output();
+    };
+    const std::string first = "Fruit\n" + optionLines(kThree, 0);
+    ASSERT_TRUE(run.waitUntil([&] { return menu().find(first) != std::string::npos; }))
+        << run.describe() << "second terminal: " << pty::escape(run.otherOutput());
+    ASSERT_TRUE(run.waitForRead()) << run.describe();
+    if (c.onOther) {
+        run.typeOther(kDown + kEnter);
+    } else {
+        run.type(kDown + kEnter);
+    }
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 0))
+        << run.describe() << "second terminal: " << pty::escape(run.otherOutput());
+    if (c.stdoutToPipe) {
+        EXPECT_EQ(run.piped(), "banana\n") << run.describe();
+    } else {
+        EXPECT_EQ(terminfo::afterEnd(menu(), "xterm"), "banana\r\n") << pty::escape(menu());
+    }
+    EXPECT_TRUE(pty::sameModes(run.modes(), fresh)) << pty::describe(run.modes());
+    if (!c.otherOn.empty()) {
+        EXPECT_EQ(c.onOther ? run.output() : run.otherOutput(), "")
+            << "the terminal without the menu";
+        EXPECT_TRUE(pty::sameModes(run.otherModes(), fresh)) << pty::describe(run.otherModes());
+    }
+}
+
+using Access = pty::Options::Access;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StreamsOneTerminal,
+    testing::Values(
+        OneTerminalCase{"stdinOnAnother", {STDIN_FILENO}, false, true, Access::asIs, false},
+        OneTerminalCase{"stdoutOnAnother", {STDOUT_FILENO}, false, true, Access::asIs, true},
+        // Stdin's terminal comes before the controlling one.
+        OneTerminalCase{
+            "stdinOnAnotherStdoutPiped", {STDIN_FILENO}, true, true, Access::asIs, true},
+        // And before stderr's.
+        OneTerminalCase{
+            "stderrOnAnotherStdoutPiped", {STDERR_FILENO}, true, false, Access::asIs, false},
+        // `0>/dev/tty`: the keys from a descriptor that can be read.
+        OneTerminalCase{"stdinWriteOnly", {}, false, true, Access::writeOnly, false},
+        // `0</dev/tty`: no menu there; stderr's, and the keys from stdin.
+        OneTerminalCase{"stdinReadOnlyStdoutPiped", {}, true, false, Access::readOnly, false}),
+    [](const testing::TestParamInfo<OneTerminalCase>& row) { return row.param.name; });
 
 // `2>&-`: opening the terminal must not fill the closed stderr, where the
 // program's message would then reach the terminal.

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -68,7 +69,8 @@ int fileHolding(const std::string& bytes) {
 }
 
 // The stand-in shell of Options::jobControl, in the forked child; never returns.
-[[noreturn]] void runAsJob(const ptyio::Command& command, bool ignoreStop, bool background) {
+[[noreturn]] void runAsJob(const ptyio::Command& command, bool ignoreStop, bool background,
+                           bool backgroundStops) {
     const int tty = open("/dev/tty", O_RDWR);
     std::signal(SIGTTOU, SIG_IGN);  // giving the terminal away from the background
     const pid_t job = fork();
@@ -78,8 +80,9 @@ int fileHolding(const std::string& bytes) {
             tcsetpgrp(tty, getpid());
         }
         close(tty);
-        std::signal(SIGTTOU, background ? SIG_IGN : SIG_DFL);
-        if (background) {
+        const bool ignored = background && !backgroundStops;
+        std::signal(SIGTTOU, ignored ? SIG_IGN : SIG_DFL);
+        if (ignored) {
             std::signal(SIGTTIN, SIG_IGN);
         }
         if (ignoreStop) {
@@ -147,24 +150,29 @@ bool signalPending(pid_t pid) {
 }
 
 // The system calls that blockedIn() looks for.
-enum class Call { read, write };
+enum class Call { read, write, ppoll };
 
 // Their numbers in /proc/PID/syscall, which are those of the processor the
-// kernel runs `pid` as: a 32-bit program on a 64-bit kernel has its own. A
-// program under an emulator (qemu-user) is the emulator there, blocked in
+// kernel runs `pid` as: a 32-bit program on a 64-bit kernel has its own,
+// and a C library with a 64-bit time_t there may make ppoll as ppoll_time64.
+// A program under an emulator (qemu-user) is the emulator there, blocked in
 // a call of its own for the program's. Nothing once `pid` has ended.
-std::optional<long> callNumber(pid_t pid, Call call) {
+std::vector<long> callNumbers(pid_t pid, Call call) {
     const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
     const std::optional<executable::Facts> program = executable::read(exe);
     if (!program) {
-        return std::nullopt;
+        return {};
     }
-    const bool read = call == Call::read;
+    constexpr long kPpollTime64 = 414;
     switch (program->machine) {
-        case EM_X86_64: return read ? 0 : 1;
+        case EM_X86_64: return {call == Call::read ? 0 : call == Call::write ? 1 : 271};
         case EM_386:
-        case EM_ARM: return read ? 3 : 4;
-        case EM_AARCH64: return read ? 63 : 64;
+            return call == Call::ppoll ? std::vector<long>{309, kPpollTime64}
+                                       : std::vector<long>{call == Call::read ? 3 : 4};
+        case EM_ARM:
+            return call == Call::ppoll ? std::vector<long>{336, kPpollTime64}
+                                       : std::vector<long>{call == Call::read ? 3 : 4};
+        case EM_AARCH64: return {call == Call::read ? 63 : call == Call::write ? 64 : 73};
         default:
             throw std::runtime_error("the system call numbers of ELF machine " +
                                      std::to_string(program->machine) + " (" + exe +
@@ -172,18 +180,25 @@ std::optional<long> callNumber(pid_t pid, Call call) {
     }
 }
 
-// Whether `pid` is blocked in the system call `call` on descriptor `fd`.
+// Whether `pid` is blocked in the system call `call`: a read or a write on
+// descriptor `fd`, or a ppoll (whose first argument is no descriptor).
 bool blockedIn(pid_t pid, Call call, int fd) {
-    const std::optional<long> number = callNumber(pid, call);
+    const std::vector<long> numbers = callNumbers(pid, call);
     std::ifstream proc("/proc/" + std::to_string(pid) + "/syscall");
     long now = -1;
     std::string on;
     char hex[16];
     std::snprintf(hex, sizeof hex, "%#x", static_cast<unsigned>(fd));
-    return number && proc >> now >> on && now == *number && on == (fd == 0 ? "0x0" : hex);
+    return proc >> now >> on && std::find(numbers.begin(), numbers.end(), now) != numbers.end() &&
+           (call == Call::ppoll || on == (fd == 0 ? "0x0" : hex));
 }
 
-bool blockedReadingStdin(pid_t pid) { return blockedIn(pid, Call::read, STDIN_FILENO); }
+// pickone waits for every key in ppoll, on its standard input; a build
+// that waits in its read of a key counts as well, so that a test can be
+// seen to fail against it for what it tests.
+bool waitingForAKey(pid_t pid) {
+    return blockedIn(pid, Call::ppoll, STDIN_FILENO) || blockedIn(pid, Call::read, STDIN_FILENO);
+}
 
 // The caller's environment with the variables that change what a terminal
 // program does set or unset on purpose (see Options).
@@ -204,8 +219,23 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
                    : options.inputInFile ? fileHolding(*options.input)
                                          : pipeHolding(*options.input);
     const ptyio::Command command(args, knownEnvironment(options));
+    if (!options.otherTerminalOn.empty() &&
+        openpty(&otherMaster_, &otherSlave_, nullptr, nullptr, nullptr) != 0) {
+        throw std::runtime_error("openpty failed");
+    }
     // In the child, between the fork and the exec.
     const auto arrange = [&] {
+        if (options.stdinAccess != Options::Access::asIs) {
+            const char* name = ttyname(STDIN_FILENO);
+            const int reopened =
+                name == nullptr
+                    ? -1
+                    : open(name, (options.stdinAccess == Options::Access::readOnly ? O_RDONLY
+                                                                                   : O_WRONLY) |
+                                     O_NOCTTY);
+            dup2(reopened, STDIN_FILENO);
+            close(reopened);
+        }
         // A shell holds its terminal open while a job runs. So does this
         // copy, which the program inherits: with all three standard streams
         // redirected, the terminal would otherwise be hung up until the
@@ -274,6 +304,13 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
         if (options.stderrClosed) {
             close(STDERR_FILENO);
         }
+        if (otherSlave_ >= 0) {
+            for (const int fd : options.otherTerminalOn) {
+                dup2(otherSlave_, fd);
+            }
+            close(otherSlave_);
+            close(otherMaster_);
+        }
         if (options.descriptorLimit > 0) {
             // What the test runner left open would count against the limit.
             for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) {
@@ -286,7 +323,7 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
             setrlimit(RLIMIT_NOFILE, &descriptors);
         }
         if (options.jobControl) {
-            runAsJob(command, options.ignoreStop, options.background);
+            runAsJob(command, options.ignoreStop, options.background, options.backgroundStops);
         }
     };
     const ptyio::Spawned child =
@@ -301,6 +338,9 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
     jobControl_ = options.jobControl;
     holdStdout_ = options.holdStdout;
     inPipe_ = in;
+    if (otherMaster_ >= 0) {
+        setNonBlocking(otherMaster_);
+    }
     if (options.stdoutToPipe) {
         close(out[1]);
         outPipe_ = out[0];
@@ -316,7 +356,7 @@ Session::~Session() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    for (int fd : {master_, slave_, outPipe_, errPipe_, inPipe_}) {
+    for (int fd : {master_, slave_, outPipe_, errPipe_, inPipe_, otherMaster_, otherSlave_}) {
         if (fd >= 0) {
             close(fd);
         }
@@ -328,7 +368,10 @@ bool Session::pump(std::chrono::milliseconds wait) {
         int* fd;
         std::string* into;
     };
-    const Source sources[] = {{&master_, &output_}, {&outPipe_, &piped_}, {&errPipe_, &errors_}};
+    const Source sources[] = {{&master_, &output_},
+                              {&outPipe_, &piped_},
+                              {&errPipe_, &errors_},
+                              {&otherMaster_, &otherOutput_}};
     const auto held = [&](const int* fd) { return fd == &outPipe_ && holdStdout_; };
     std::vector<pollfd> fds;
     for (const Source& s : sources) {
@@ -375,6 +418,13 @@ bool Session::waitFor(std::string_view text, std::size_t from, std::chrono::mill
 
 bool Session::waitForStdout(std::string_view text, std::chrono::milliseconds deadline) {
     return waitIn(piped_, text, 0, deadline);
+}
+
+void Session::typeOther(std::string_view keys) {
+    if (otherMaster_ < 0 ||
+        write(otherMaster_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+        ADD_FAILURE() << "cannot type on the second terminal";
+    }
 }
 
 void Session::type(std::string_view keys) {
@@ -471,6 +521,29 @@ bool Session::waitUntil(const std::function<bool()>& done, std::chrono::millisec
     return true;
 }
 
+bool Session::readUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+    const auto end = Clock::now() + deadline;
+    char piece[256];
+    while (!done()) {
+        if (Clock::now() >= end) {
+            return false;
+        }
+        pollfd terminal{master_, POLLIN, 0};
+        if (!masterOpen_) {
+            std::this_thread::sleep_for(5ms);  // nothing left to read; only poll
+            continue;
+        }
+        if (poll(&terminal, 1, 5) <= 0) {
+            continue;
+        }
+        const ssize_t n = read(master_, piece, sizeof piece);
+        if (n > 0) {
+            output_.append(piece, static_cast<std::size_t>(n));
+        }
+    }
+    return true;
+}
+
 bool Session::waitStopped(std::chrono::milliseconds deadline) {
     bool stopped = false;
     waitUntil(
@@ -499,7 +572,7 @@ bool Session::waitForRead(std::chrono::milliseconds deadline) {
         [&] {
             const pid_t watched = program();
             return bytesRead(watched) >= readBefore_ + static_cast<long long>(typed_) &&
-                   blockedReadingStdin(watched) && !signalPending(watched);
+                   waitingForAKey(watched) && !signalPending(watched);
         },
         deadline);
 }
@@ -540,6 +613,14 @@ termios Session::modes() const {
         throw std::runtime_error(std::string("tcgetattr: ") + std::strerror(errno));
     }
     return modes;
+}
+
+termios Session::otherModes() const {
+    termios now{};
+    if (otherMaster_ < 0 || tcgetattr(otherMaster_, &now) != 0) {
+        throw std::runtime_error("no second terminal");
+    }
+    return now;
 }
 
 void Session::fillTerminal(char filler) {
@@ -627,6 +708,11 @@ std::string Session::describe() const {
 std::string escape(std::string_view bytes) { return ptyio::escape(bytes); }
 
 std::size_t count(std::string_view haystack, std::string_view needle) {
+    if (needle.empty()) {
+        // Found at every place without moving on: the count would never end.
+        ADD_FAILURE() << "pty::count() of an empty needle";
+        return 0;
+    }
     std::size_t n = 0;
     for (auto at = haystack.find(needle); at != std::string_view::npos;
          at = haystack.find(needle, at + needle.size())) {

@@ -78,6 +78,19 @@ struct Options {
     // With jobControl: the job is started in the background, with SIGTTIN
     // and SIGTTOU ignored, as `(trap '' TTIN TTOU; exec pickone ...) &`.
     bool background = false;
+    // With background: SIGTTIN and SIGTTOU at their default actions instead,
+    // as `pickone ... &` leaves them, so that the job stops where it first
+    // uses the terminal.
+    bool backgroundStops = false;
+    // Standard input opened again from the terminal's name, write-only
+    // (`0>/dev/tty`) or read-only (`0</dev/tty`), a file of its own.
+    enum class Access { asIs, readOnly, writeOnly };
+    Access stdinAccess = Access::asIs;
+    // A second pseudo-terminal, on these standard streams (0, 1, 2) in
+    // place of what the options above put there; it is no one's
+    // controlling terminal. typeOther(), otherOutput() and otherModes()
+    // reach it.
+    std::vector<int> otherTerminalOn;
 };
 
 struct Ending {
@@ -101,6 +114,8 @@ class Session {
     // The same for the standard output pipe.
     bool waitForStdout(std::string_view text, std::chrono::milliseconds deadline = kDeadline);
     void type(std::string_view keys);
+    // Types on the second terminal of Options::otherTerminalOn.
+    void typeOther(std::string_view keys);
     // Reads everything the program writes until it has ended, and what it
     // left behind.
     Ending finish(std::chrono::milliseconds deadline = kDeadline);
@@ -111,6 +126,11 @@ class Session {
 
     // Polls `done` while collecting output; false at the deadline.
     bool waitUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds deadline = kDeadline);
+    // The same, reading the terminal a little at a time and no further
+    // once `done` holds, so that what the program writes next stays in
+    // the terminal, which then fills up again; false at the deadline.
+    bool readUntil(const std::function<bool()>& done,
                    std::chrono::milliseconds deadline = kDeadline);
     // Waits, reading nothing, until the program is blocked writing to `fd`
     // (the terminal filling up, a reader that does not read); false at the
@@ -134,6 +154,7 @@ class Session {
     // The terminal's modes as they are now (the master side reports the
     // terminal's own).
     termios modes() const;
+    termios otherModes() const;  // the second terminal's
     // Sets the terminal's size; the kernel sends SIGWINCH to its foreground.
     void resize(unsigned short rows, unsigned short columns);
     // Fills the terminal's output queue from outside until it holds no
@@ -153,9 +174,10 @@ class Session {
     // Options::jobControl started; -1 while there is none.
     pid_t program() const;
     int master() const { return master_; }
-    const std::string& output() const { return output_; }  // what the terminal got
-    const std::string& piped() const { return piped_; }    // stdout, when piped
-    const std::string& errors() const { return errors_; }  // stderr, always piped
+    const std::string& output() const { return output_; }            // what the terminal got
+    const std::string& piped() const { return piped_; }              // stdout, when piped
+    const std::string& errors() const { return errors_; }            // stderr, always piped
+    const std::string& otherOutput() const { return otherOutput_; }  // the second terminal got
     // What is left in the pipe of Options::input; call it once the program
     // has ended.
     std::string unreadInput();
@@ -169,10 +191,11 @@ class Session {
 
     pid_t pid_ = -1;
     int master_ = -1, slave_ = -1, outPipe_ = -1, errPipe_ = -1, inPipe_ = -1;
+    int otherMaster_ = -1, otherSlave_ = -1;
     bool masterOpen_ = true;
     bool jobControl_ = false;
     bool holdStdout_ = false;
-    std::string output_, piped_, errors_;
+    std::string output_, piped_, errors_, otherOutput_;
     Ending ending_;
     bool ended_ = false;
     long long readBefore_ = -1;  // what the program had read before any key
