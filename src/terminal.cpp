@@ -160,6 +160,22 @@ int takeTerminal() {
     return failure;
 }
 
+}  // namespace
+
+bool keysHaveATerminal() {
+    if (isatty(STDIN_FILENO) != 0) {
+        return true;
+    }
+    const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (tty < 0) {
+        return errno == EMFILE || errno == ENFILE;
+    }
+    close(tty);
+    return true;
+}
+
+namespace {
+
 // --- Signals ----------------------------------------------------------------
 //
 // Everything a signal handler touches is in ForHandlers above and in this

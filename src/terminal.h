@@ -34,6 +34,13 @@
 #include <cstddef>
 #include <functional>
 
+// Whether beginSession() finds a terminal to read the keys from though
+// standard input is used up (it held the options): standard input's own,
+// or the controlling terminal, which it then puts there. One that is there
+// but cannot be opened for lack of descriptors counts, and beginSession()
+// says why it cannot be used.
+[[nodiscard]] bool keysHaveATerminal();
+
 // Enters curses mode: character at a time, no echo, the cursor hidden.
 // Returns 0, or the errno that kept it from putting a terminal in place
 // (no descriptor left for it); then nothing is drawn and nothing changed.
