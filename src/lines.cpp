@@ -10,7 +10,7 @@ namespace {
 
 // The first read's room; it doubles whenever a read fills it, so the text
 // is moved a few times at most and never holds more than twice its size.
-constexpr std::size_t kFirstRoom = 64 * 1024;
+constexpr std::size_t kFirstRoom = std::size_t{64} * 1024;
 
 }  // namespace
 

@@ -71,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NothingCase{"noArgumentsOptionsPiped", {kBinary}, true, "apple\n"},
                     NothingCase{"aTitleAlone", {kBinary, "Fruit"}, false},
                     NothingCase{"aTitleAloneStdoutRedirected", {kBinary, "Fruit"}, true},
-                    NothingCase{"aTitleAloneStdinClosed", {kBinary, "Fruit"}, false,
-                                std::nullopt, true},
+                    NothingCase{
+                        "aTitleAloneStdinClosed", {kBinary, "Fruit"}, false, std::nullopt, true},
                     NothingCase{"aTitleAloneEmptyInput", {kBinary, "Fruit"}, true, ""}),
     [](const testing::TestParamInfo<NothingCase>& row) { return row.param.name; });
 
@@ -127,13 +127,13 @@ const std::vector<std::string> kUsage = {"Usage: pickone TITLE OPTION...",
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StreamsAnswers,
-    testing::Values(AnswerCase{"help", "--help", kUsage, true},
-                    AnswerCase{"helpOnTheTerminal", "--help", kUsage, false},
-                    AnswerCase{"h", "-h", kUsage, true},
-                    AnswerCase{"version", "--version", {"pickone " PICKONE_VERSION "\n"}, true,
-                               true},
-                    AnswerCase{"versionOnTheTerminal", "--version",
-                               {"pickone " PICKONE_VERSION "\r\n"}, false, true}),
+    testing::Values(
+        AnswerCase{"help", "--help", kUsage, true},
+        AnswerCase{"helpOnTheTerminal", "--help", kUsage, false},
+        AnswerCase{"h", "-h", kUsage, true},
+        AnswerCase{"version", "--version", {"pickone " PICKONE_VERSION "\n"}, true, true},
+        AnswerCase{
+            "versionOnTheTerminal", "--version", {"pickone " PICKONE_VERSION "\r\n"}, false, true}),
     [](const testing::TestParamInfo<AnswerCase>& row) { return row.param.name; });
 
 // With options after them, the same words are titles like any other.
@@ -368,17 +368,16 @@ const std::string kMixedLines = "a b\n\xff\nCR\r\nlast";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StreamsOptionsFromInput,
-    testing::Values(
-        LinesCase{"pipe", kMixedLines, kDown + kDown, "CR\r"},
-        LinesCase{"file", kMixedLines, kDown + kDown, "CR\r", true},
-        LinesCase{"spaceKept", kMixedLines, "", "a b"},
-        LinesCase{"invalidByteKept", kMixedLines, kDown, "\xff"},
-        LinesCase{"lastLineWithoutLineFeed", kMixedLines, kUp, "last"},
-        // Up from the first reaches the last: no empty option after it.
-        LinesCase{"finalLineFeedEndsTheLastLine", "one\ntwo\n", kUp, "two"},
-        LinesCase{"emptyLineIsAnOption", "one\n\nthree\n", kDown, ""},
-        LinesCase{"lineFeedAloneIsOneEmptyOption", "\n", kDown, ""},
-        LinesCase{"nulKept", std::string("x\0y\nz\n", 6), "", std::string("x\0y", 3)}),
+    testing::Values(LinesCase{"pipe", kMixedLines, kDown + kDown, "CR\r"},
+                    LinesCase{"file", kMixedLines, kDown + kDown, "CR\r", true},
+                    LinesCase{"spaceKept", kMixedLines, "", "a b"},
+                    LinesCase{"invalidByteKept", kMixedLines, kDown, "\xff"},
+                    LinesCase{"lastLineWithoutLineFeed", kMixedLines, kUp, "last"},
+                    // Up from the first reaches the last: no empty option after it.
+                    LinesCase{"finalLineFeedEndsTheLastLine", "one\ntwo\n", kUp, "two"},
+                    LinesCase{"emptyLineIsAnOption", "one\n\nthree\n", kDown, ""},
+                    LinesCase{"lineFeedAloneIsOneEmptyOption", "\n", kDown, ""},
+                    LinesCase{"nulKept", std::string("x\0y\nz\n", 6), "", std::string("x\0y", 3)}),
     [](const testing::TestParamInfo<LinesCase>& row) { return row.param.name; });
 
 // Options that cannot be read, or no terminal to give the keys (pipes all
@@ -412,13 +411,14 @@ TEST_P(StreamsOptionsFromInputFail, WithOneLineAndNothingDrawn) {
     EXPECT_TRUE(pty::sameModes(run.modes(), pty::freshModes())) << run.describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StreamsOptionsFromInputFail,
-    testing::Values(LinesFailureCase{"readFails", std::nullopt, "/", true,
-                                     kCannotReadOptions + "Is a directory\n"},
-                    LinesFailureCase{"noTerminalAnywhere", "apple\nbanana\n", std::nullopt, false,
-                                     kNoTerminalForKeys}),
-    [](const testing::TestParamInfo<LinesFailureCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, StreamsOptionsFromInputFail,
+                         testing::Values(LinesFailureCase{"readFails", std::nullopt, "/", true,
+                                                          kCannotReadOptions + "Is a directory\n"},
+                                         LinesFailureCase{"noTerminalAnywhere", "apple\nbanana\n",
+                                                          std::nullopt, false, kNoTerminalForKeys}),
+                         [](const testing::TestParamInfo<LinesFailureCase>& row) {
+                             return row.param.name;
+                         });
 
 // A writer that is slow to finish, as in `(sleep 1; echo a; sleep 1; echo
 // b) | pickone T`: nothing is drawn before the input ends, and the wait
