@@ -275,6 +275,12 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
             dup2(in, STDIN_FILENO);
             close(in);
         }
+        // Only the test writes there: a copy in the stand-in shell of
+        // Options::jobControl, which runs without an exec, would keep the
+        // input from ending.
+        if (inWriter_ >= 0) {
+            close(inWriter_);
+        }
         if (options.inputNonBlocking) {
             setNonBlocking(STDIN_FILENO);
         }
