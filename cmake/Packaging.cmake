@@ -4,7 +4,8 @@
 # share/man/man1/ under the prefix (GNUInstallDirs; DESTDIR is honoured).
 # `cpack -G DEB` packs the same two files, but with the manual page
 # gzip-compressed as Debian installs them, and adds the papers Debian asks
-# of every package: /usr/share/doc/pickone/copyright and changelog.gz. The
+# of every package, /usr/share/doc/pickone/copyright and changelog.gz, with
+# the users' own list of changes beside them, CHANGELOG.md.gz. The
 # compressed copies are made at build time and, with the papers, belong to
 # components that a plain install leaves out, so an install into a prefix
 # holds only the program and the page as written.
@@ -29,6 +30,8 @@ set(pickone_page ${CMAKE_CURRENT_BINARY_DIR}/docs/pickone.1)
 pickone_gzip(pickone_manpage_gz ${pickone_page} ${pickone_page}.gz)
 set(pickone_changelog ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
 pickone_gzip(pickone_changelog_gz ${PROJECT_SOURCE_DIR}/cmake/debian/changelog ${pickone_changelog})
+set(pickone_changes ${CMAKE_CURRENT_BINARY_DIR}/debian/CHANGELOG.md.gz)
+pickone_gzip(pickone_changes_gz ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${pickone_changes})
 
 # The copyright file in Debian's machine-readable format, with the licence
 # text taken from LICENSE: each line indented by one space, an empty line
@@ -51,7 +54,7 @@ install(TARGETS pickone RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ru
 install(FILES ${pickone_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
 install(FILES ${pickone_page}.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual_gz EXCLUDE_FROM_ALL)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright ${pickone_changelog}
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright ${pickone_changelog} ${pickone_changes}
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian_papers EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)

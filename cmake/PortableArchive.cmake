@@ -3,7 +3,7 @@
 # for the target's processor, position-independent unless PICKONE_STATIC_PIE
 # is off, and pickone-VERSION-ARCH-linux.tar.gz in the build folder,
 # packed with every build, holding in one folder of that name the program
-# (stripped), the manual page, LICENSE and README.md (from
+# (stripped), the manual page, CHANGELOG.md, LICENSE and README.md (from
 # docs/tarball-README.md). ARCH is the name
 # `uname -m` gives there (CMAKE_SYSTEM_PROCESSOR, from the toolchain file
 # when cross-compiling). Its own tests are in tests/portable/.
@@ -43,7 +43,7 @@ set(PICKONE_PORTABLE_TARBALL ${PROJECT_BINARY_DIR}/${PICKONE_PORTABLE_NAME}.tar.
 # which changes with each commit when no packed file does.
 add_custom_target(pickone_tarball ALL
   COMMAND ${CMAKE_COMMAND} -DNAME=${PICKONE_PORTABLE_NAME} -DBINARY=$<TARGET_FILE:pickone>
-          "-DFILES=${PROJECT_BINARY_DIR}/docs/pickone.1;${PROJECT_SOURCE_DIR}/LICENSE;${PROJECT_BINARY_DIR}/portable-readme/README.md"
+          "-DFILES=${PROJECT_BINARY_DIR}/docs/pickone.1;${PROJECT_SOURCE_DIR}/CHANGELOG.md;${PROJECT_SOURCE_DIR}/LICENSE;${PROJECT_BINARY_DIR}/portable-readme/README.md"
           -DSTRIP=${CMAKE_STRIP} -DTAR=${PICKONE_TAR} -DGZIP=${GZIP_EXECUTABLE}
           -DWORK=${PROJECT_BINARY_DIR}/portable -DOUTPUT=${PICKONE_PORTABLE_TARBALL}
           -P ${CMAKE_CURRENT_LIST_DIR}/PortablePack.cmake

@@ -45,5 +45,8 @@ inline const std::string kCannotWrite = "pickone: cannot write the choice: ";  /
 inline const std::string kCannotUseTerminal = "pickone: cannot use the terminal: ";  // the same
 inline const std::string kNotOurs =
     "pickone: cannot read the keys: the terminal belongs to another job\n";
+inline const std::string kCannotReadOptions = "pickone: cannot read the options: ";  // the same
+inline const std::string kNoTerminalForKeys =
+    "pickone: cannot read the keys: there is no terminal\n";
 
 }  // namespace expected

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lines.h"
 #include "menu.h"
 #include "terminal.h"
 
@@ -28,6 +29,30 @@ constexpr const char* kCursorHome = "\033[H";
 constexpr const char* kInputEnded = "pickone: input ended before a choice was made";
 constexpr const char* kNotOurs =
     "pickone: cannot read the keys: the terminal belongs to another job";
+constexpr const char* kNoKeys = "pickone: cannot read the keys: there is no terminal";
+
+constexpr const char* kUsage =
+    "Usage: pickone TITLE OPTION...\n"
+    "       COMMAND | pickone TITLE\n"
+    "Show TITLE and the options as a menu on the terminal, and print the one\n"
+    "chosen on standard output. Given the title alone, pickone takes the\n"
+    "options from standard input, one a line, when that is not a terminal.\n"
+    "\n"
+    "Keys:\n"
+    "  Up, Down  mark the option above or below, wrapping at either end\n"
+    "  Enter     print the marked option and end\n"
+    "  Ctrl-C    end without a choice (status 1)\n"
+    "  Ctrl-\\    end without a choice (status 131)\n"
+    "  Ctrl-Z    stop; fg brings the menu back\n"
+    "\n"
+    "Exit status:\n"
+    "  0       the choice was printed\n"
+    "  1       no choice was made, or it could not be printed\n"
+    "  255     nothing to do: no title, or no options\n"
+    "  128+N   ended by signal N\n"
+    "\n"
+    "pickone --help shows this, pickone --version the version.\n"
+    "The manual page, man pickone, has the full detail.\n";
 
 constexpr int kNothingToDo = -1;  // exit status 255
 constexpr int kNoChoice = 1;
@@ -68,16 +93,49 @@ KeyRead readCommand(signed char& last, bool& sequence, const std::function<void(
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // Without a title and at least one option there is nothing to choose.
-    if (argc < 3) {
-        std::cout << "Nothing to do" << std::endl;
-        return kNothingToDo;
+    // Alone, these words ask about pickone; with options they are titles.
+    const std::string_view word = argc == 2 ? argv[1] : "";
+    if (word == "--help" || word == "-h") {
+        std::cout << kUsage << std::flush;
+        return 0;
+    }
+    if (word == "--version") {
+        std::cout << "pickone " << PICKONE_VERSION << std::endl;
+        return 0;
     }
 
     // The options as given, which the choice is written from byte for
-    // byte, and as the menu shows them: text from outside is shown to the
-    // terminal, never obeyed by it. Made once, as they never change.
-    const std::vector<std::string_view> given(argv + 2, argv + argc);
+    // byte: the arguments after the title, or else the lines of standard
+    // input, all of it read before anything is drawn, when it is not a
+    // terminal. `piped` holds the bytes those lines are views of.
+    std::string piped;
+    std::vector<std::string_view> given;
+    const bool fromInput = argc == 2 && holdsLines(STDIN_FILENO);
+    if (argc > 2) {
+        given.assign(argv + 2, argv + argc);
+    } else if (fromInput) {
+        if (const int failure = readAll(STDIN_FILENO, piped)) {
+            std::cerr << "pickone: cannot read the options: " << std::strerror(failure)
+                      << std::endl;
+            return kNoChoice;
+        }
+        given = splitLines(piped);
+    }
+
+    // Without a title and at least one option there is nothing to choose.
+    if (argc < 2 || given.empty()) {
+        std::cout << "Nothing to do" << std::endl;
+        return kNothingToDo;
+    }
+    // The keys cannot come from the input that held the options.
+    const Input stdinWas = fromInput ? Input::heldTheOptions : Input::mayHoldKeys;
+    if (fromInput && !keysFromTerminal(stdinWas)) {
+        std::cerr << kNoKeys << std::endl;
+        return kNoChoice;
+    }
+
+    // The options as the menu shows them: text from outside is shown to
+    // the terminal, never obeyed by it. Made once, as they never change.
     std::vector<std::string> options;
     options.reserve(given.size());
     for (const std::string_view option : given) {
@@ -87,7 +145,7 @@ int main(int argc, char* argv[]) {
     const int count = static_cast<int>(options.size());
     int selected = 0;
 
-    if (const int failure = beginSession()) {
+    if (const int failure = beginSession(stdinWas)) {
         if (failure == kTerminalOfAnotherJob) {
             std::cerr << kNotOurs << std::endl;
         } else {

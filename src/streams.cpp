@@ -8,6 +8,9 @@
 
 namespace {
 
+// Where the session's terminal is found, in the order it is looked for.
+enum class TerminalAt { standardOutput, standardInput, controlling, standardError, none };
+
 // What takeTerminal() did to a standard stream.
 struct Moved {
     bool toTerminal = false;  // the terminal was put there
@@ -84,10 +87,10 @@ bool controllingTerminal() {
 
 // Whether the keys come from the session's terminal `menu`, by the rule
 // of streams.h.
-bool keysFrom(const Found& menu) {
+bool keysFrom(const Found& menu, Input stdinWas) {
     return menu.at != TerminalAt::none &&
-           (isatty(STDIN_FILENO) != 0 || menu.at == TerminalAt::controlling ||
-            controllingTerminal());
+           (stdinWas == Input::heldTheOptions || isatty(STDIN_FILENO) != 0 ||
+            menu.at == TerminalAt::controlling || controllingTerminal());
 }
 
 // A descriptor of the terminal on `fd` that can be read: `fd` itself, or
@@ -144,17 +147,9 @@ void putBack(int fd, Moved& moved) {
 
 }  // namespace
 
-TerminalAt sessionTerminal() {
+bool keysFromTerminal(Input stdinWas) {
     const Found found = findTerminal();
-    if (found.opened) {
-        close(found.fd);
-    }
-    return found.at;
-}
-
-bool keysFromTerminal() {
-    const Found found = findTerminal();
-    const bool fromIt = keysFrom(found);
+    const bool fromIt = keysFrom(found, stdinWas);
     if (found.opened) {
         close(found.fd);
     }
@@ -163,7 +158,7 @@ bool keysFromTerminal() {
 
 // The closed streams are asked about before anything is opened, which
 // takes the lowest closed one.
-int takeTerminal() {
+int takeTerminal(Input stdinWas) {
     const bool inputClosed = isClosed(STDIN_FILENO);
     const bool outputClosed = isClosed(STDOUT_FILENO);
     const Found menu = findTerminal();
@@ -172,7 +167,7 @@ int takeTerminal() {
     }
     int failure = 0;
     const bool keysInPlace =
-        !keysFrom(menu) || (!inputClosed && isatty(STDIN_FILENO) != 0 && readable(STDIN_FILENO) &&
+        !keysFrom(menu, stdinWas) || (!inputClosed && isatty(STDIN_FILENO) != 0 && readable(STDIN_FILENO) &&
                             sameTerminal(STDIN_FILENO, menu.fd));
     bool keysOpened = false;
     int keys = -1;

@@ -7,9 +7,10 @@
 // then the controlling terminal (/dev/tty), then standard error's; a
 // descriptor counts for the menu only where it can be written to. The keys
 // come from it wherever a person at a terminal gives them: standard input
-// is a terminal, or there is a controlling one. Otherwise (standard input
-// a pipe or a file and no controlling terminal, as a script that feeds the
-// keys may run it) they come from standard input as it is.
+// is a terminal, or there is a controlling one, and always when standard
+// input held the options. Otherwise (standard input a pipe or a file and
+// no controlling terminal, as a script that feeds the keys may run it) they
+// come from standard input as it is.
 //
 // The menu is drawn on standard output and the keys are read from standard
 // input: takeTerminal() puts the terminal on each of them that holds
@@ -21,24 +22,23 @@
 // output, the keys from standard input.
 #pragma once
 
-// Where the session's terminal is found, in the order it is looked for.
-enum class TerminalAt { standardOutput, standardInput, controlling, standardError, none };
+// What standard input was to the program before the session: it may hold
+// the keys, or it held the options, all read, and the keys cannot come
+// from it.
+enum class Input { mayHoldKeys, heldTheOptions };
 
-// The terminal a session begun now would run on; nothing moves. Opens (and
+// Whether a session begun now would read the keys from its terminal,
+// rather than from standard input as it is; nothing moves. Opens (and
 // closes) /dev/tty only when neither standard output nor standard input
 // holds a terminal to write to. With no descriptor left to open it, the
-// answer is `controlling`, and takeTerminal() then fails with the reason.
-[[nodiscard]] TerminalAt sessionTerminal();
-
-// Whether a session begun now would read the keys from that terminal,
-// rather than from standard input as it is. Moves nothing either.
-[[nodiscard]] bool keysFromTerminal();
+// answer is yes, and takeTerminal() then fails with the reason.
+[[nodiscard]] bool keysFromTerminal(Input stdinWas);
 
 // Puts the terminal in place (see above). Returns 0, or the errno of the
 // step that failed when a terminal is there but cannot be used (no
 // descriptor left, one that cannot be opened for reading); then nothing
 // has moved.
-[[nodiscard]] int takeTerminal();
+[[nodiscard]] int takeTerminal(Input stdinWas);
 
 // Puts back what takeTerminal() moved.
 void giveTerminalBack();

@@ -362,11 +362,11 @@ void makeMenuBlocking() {
 
 }  // namespace
 
-int beginSession() {
+int beginSession(Input stdinWas) {
     const sigset_t ours = sessionSignals();
     sigset_t before;
     sigprocmask(SIG_BLOCK, &ours, &before);
-    int failure = takeTerminal();
+    int failure = takeTerminal(stdinWas);
     if (failure == 0) {
         failure = roomForCurses();
     }

@@ -37,6 +37,8 @@
 #include <cstddef>
 #include <functional>
 
+#include "streams.h"
+
 // What beginSession() returns when the terminal's foreground is another
 // job that lets this one write all the same (SIGTTOU ignored): drawing
 // would land on that job's screen.
@@ -47,7 +49,8 @@ constexpr int kTerminalOfAnotherJob = -2;
 // that kept it from putting a terminal in place or from leaving curses a
 // descriptor to read the terminal's description with, or
 // kTerminalOfAnotherJob; then nothing is drawn and nothing changed.
-[[nodiscard]] int beginSession();
+// `stdinWas` says whether the keys may come from standard input as it is.
+[[nodiscard]] int beginSession(Input stdinWas);
 
 // Readies the terminal for the next frame: curses' own pending update is
 // made first (the first one, and the one after a resize, clear the screen,

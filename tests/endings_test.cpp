@@ -348,6 +348,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndingsSuspend,
                              return row.param.name;
                          });
 
+// Ctrl-Z while the options are still coming from standard input: the
+// program stops at once, before curses has touched the terminal, and
+// once continued it reads on, and the menu comes when the input ends.
+TEST(EndingsSuspendBeforeTheMenu, WhileTheOptionsAreRead) {
+    pty::Options options;
+    options.jobControl = true;
+    options.input = "apple\n";
+    options.inputHeld = true;
+    options.stdoutToPipe = true;
+    pty::Session run(subject::command("Fruit", {}), options);
+    ASSERT_TRUE(run.waitUntil([&] { return run.inputTaken(); })) << run.describe();
+    run.type(kCtrlZ);
+    ASSERT_TRUE(run.waitStopped()) << run.describe();
+    EXPECT_TRUE(pty::sameModes(run.modes(), pty::freshModes())) << pty::describe(run.modes());
+    run.signal(SIGCONT);
+    run.feedInput("banana\n");
+    run.closeInput();
+    ASSERT_TRUE(run.waitFor("Fruit\n" + optionLines({"apple", "banana"}, 0))) << run.describe();
+    run.type(kDown + kEnter);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
+    EXPECT_EQ(run.piped(), "banana\n") << run.describe();
+}
+
 // A signal ignored when the program starts stays ignored: its key does
 // nothing and the menu goes on (a stop would leave the run hanging).
 struct IgnoredCase {

@@ -215,15 +215,17 @@ INSTANTIATE_TEST_SUITE_P(Options, LimitsStrangeText,
                              return "option" + std::to_string(row.param);
                          });
 
-// As many options as the system lets one command line hold, and one option
-// near the largest single argument: the whole frame is drawn every time and
-// the choice comes back whole. Prints the program's peak memory, taken once
-// the frame after the move is drawn (Enter adds nothing to it).
+// As many options as the system lets one command line hold, the same from
+// a pipe, and one option near the largest single argument: the whole frame
+// is drawn every time and the choice comes back whole. Prints the program's
+// peak memory, taken once the frame after the move is drawn (Enter adds
+// nothing to it).
 struct HugeCase {
     const char* name;
     std::vector<std::string> (*options)();
     std::string move;  // the key typed before Enter
     std::size_t choice;
+    bool piped = false;  // the options as lines of standard input, the title alone
 };
 
 void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
@@ -252,7 +254,14 @@ TEST_P(LimitsHugeArguments, ComeOutWhole) {
     for (const std::string& option : options) {
         bytes += option.size() + 1;
     }
-    pty::Session run(subject::command("Big", options));
+    pty::Options from;
+    if (c.piped) {
+        from.input.emplace();
+        for (const std::string& option : options) {
+            *from.input += option + "\n";
+        }
+    }
+    pty::Session run(subject::command("Big", c.piped ? std::vector<std::string>{} : options), from);
     const std::string lastLine = options.back() + kLineEnd;
     ASSERT_TRUE(run.waitFor(lastLine)) << pty::describe(run.finish());
     const std::size_t firstFrame = run.output().size();
@@ -273,6 +282,7 @@ TEST_P(LimitsHugeArguments, ComeOutWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LimitsHugeArguments,
     testing::Values(HugeCase{"fiftyThousandOptions", fiftyThousand, kUp, 49999},
+                    HugeCase{"fiftyThousandLinesFromAPipe", fiftyThousand, kUp, 49999, true},
                     HugeCase{"oneOptionOf100KB", oneOf100KB, kDown, 1}),
     [](const testing::TestParamInfo<HugeCase>& row) { return row.param.name; });
 

@@ -183,6 +183,25 @@ TEST_F(ScreenTmux, KeysComeFromTheTerminalUnderXargs) {
     ASSERT_TRUE(term.waitForRow("b b")) << tmux::show(term.screen());
 }
 
+// Options as the lines of a pipe, as from `git branch`, given to the title
+// alone: the menu shows them, and the keys come from the person at the
+// terminal.
+TEST_F(ScreenTmux, OptionsFromAPipe) {
+    const SubjectOnPath onPath;
+    tmux::Session term;
+    term.sendLiteral("printf 'main\\nfeature x\\n' | pickone Branch");
+    term.send({"Enter"});
+    const tmux::Screen asked = {"Branch", expected::kPointer + " main", "  feature x"};
+    ASSERT_TRUE(term.waitUntil([&](const tmux::Screen& s) { return s == asked; }))
+        << tmux::show(term.screen());
+    term.send({"Down"});
+    const tmux::Screen moved = {"Branch", "  main", expected::kPointer + " feature x"};
+    ASSERT_TRUE(term.waitUntil([&](const tmux::Screen& s) { return s == moved; }))
+        << tmux::show(term.screen());
+    term.send({"Enter"});
+    ASSERT_TRUE(term.waitForRow("feature x")) << tmux::show(term.screen());
+}
+
 // Options from outside that would forge a line, retitle the window, clear
 // the screen, break a row or colour the text: each is shown on a row of its
 // own, inert, the escape's form in reverse video; the choice is the very

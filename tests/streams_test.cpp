@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,18 +37,24 @@ struct NothingCase {
     const char* name;
     std::vector<std::string> args;
     bool stdoutToPipe;
+    // Standard input: the terminal, unless a pipe holds this or it is closed.
+    std::optional<std::string> input = std::nullopt;
+    bool stdinClosed = false;
 };
 
 void PrintTo(const NothingCase& c, std::ostream* os) { *os << c.name; }
 
 class StreamsNothingToDo : public testing::TestWithParam<NothingCase> {};
 
-// Without a title and an option: the message on standard output, status
-// 255, and not one control sequence, since curses mode is never entered.
+// Without a title and an option, on the command line or as a line of
+// standard input: the message on standard output, status 255, and not one
+// control sequence, since curses mode is never entered.
 TEST_P(StreamsNothingToDo, WritesOnlyTheMessage) {
     const NothingCase& c = GetParam();
     pty::Options options;
     options.stdoutToPipe = c.stdoutToPipe;
+    options.input = c.input;
+    options.stdinClosed = c.stdinClosed;
     pty::Session run(c.args, options);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 255)) << run.describe();
@@ -62,9 +69,93 @@ TEST_P(StreamsNothingToDo, WritesOnlyTheMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StreamsNothingToDo,
     testing::Values(NothingCase{"noArguments", {kBinary}, false},
+                    NothingCase{"noArgumentsOptionsPiped", {kBinary}, true, "apple\n"},
                     NothingCase{"aTitleAlone", {kBinary, "Fruit"}, false},
-                    NothingCase{"aTitleAloneStdoutRedirected", {kBinary, "Fruit"}, true}),
+                    NothingCase{"aTitleAloneStdoutRedirected", {kBinary, "Fruit"}, true},
+                    NothingCase{
+                        "aTitleAloneStdinClosed", {kBinary, "Fruit"}, false, std::nullopt, true},
+                    NothingCase{"aTitleAloneEmptyInput", {kBinary, "Fruit"}, true, ""}),
     [](const testing::TestParamInfo<NothingCase>& row) { return row.param.name; });
+
+// --- What pickone says of itself ----------------------------------------------
+
+// --help, -h and --version, alone: the answer on standard output, status 0,
+// nothing else on the terminal, and standard input left unread.
+struct AnswerCase {
+    const char* name;
+    std::string word;
+    std::vector<std::string> holds;  // what the answer says, each in a line of its own
+    bool stdoutToPipe;
+    bool exactly = false;  // the answer is the one line in `holds`, and nothing else
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class StreamsAnswers : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(StreamsAnswers, OnStandardOutputAlone) {
+    const AnswerCase& c = GetParam();
+    pty::Options options;
+    options.stdoutToPipe = c.stdoutToPipe;
+    options.input = "apple\n";
+    pty::Session run({kBinary, c.word}, options);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
+    const std::string answer = c.stdoutToPipe ? run.piped() : run.output();
+    for (const std::string& line : c.holds) {
+        EXPECT_NE(("\n" + answer).find("\n" + line), std::string::npos)
+            << "no line starts with \"" << line << "\"\n"
+            << run.describe();
+    }
+    if (c.exactly) {
+        EXPECT_EQ(answer, c.holds.at(0)) << run.describe();
+    }
+    EXPECT_EQ(answer.find('\033'), std::string::npos) << run.describe();
+    EXPECT_TRUE(endsWith(answer, "\n")) << run.describe();
+    if (c.stdoutToPipe) {
+        EXPECT_EQ(run.output(), "") << run.describe();
+    }
+    EXPECT_EQ(run.errors(), "") << run.describe();
+    EXPECT_EQ(run.unreadInput(), "apple\n") << run.describe();
+}
+
+const std::vector<std::string> kUsage = {"Usage: pickone TITLE OPTION...",
+                                         "       COMMAND | pickone TITLE",
+                                         "  Enter",
+                                         "  Ctrl-C",
+                                         "  255",
+                                         "The manual page, man pickone"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StreamsAnswers,
+    testing::Values(
+        AnswerCase{"help", "--help", kUsage, true},
+        AnswerCase{"helpOnTheTerminal", "--help", kUsage, false},
+        AnswerCase{"h", "-h", kUsage, true},
+        AnswerCase{"version", "--version", {"pickone " PICKONE_VERSION "\n"}, true, true},
+        AnswerCase{
+            "versionOnTheTerminal", "--version", {"pickone " PICKONE_VERSION "\r\n"}, false, true}),
+    [](const testing::TestParamInfo<AnswerCase>& row) { return row.param.name; });
+
+// With options after them, the same words are titles like any other.
+class StreamsAnswerWords : public testing::TestWithParam<std::string> {};
+
+TEST_P(StreamsAnswerWords, AreTitlesBeforeOptions) {
+    const std::string& word = GetParam();
+    pty::Options options;
+    options.stdoutToPipe = true;
+    pty::Session run({kBinary, word, "apple", "banana"}, options);
+    ASSERT_TRUE(run.waitFor(word + "\n" + optionLines({"apple", "banana"}, 0))) << run.describe();
+    run.type(kDown + kEnter);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
+    EXPECT_EQ(run.piped(), "banana\n") << run.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, StreamsAnswerWords, testing::Values("--help", "-h", "--version"),
+                         [](const testing::TestParamInfo<std::string>& row) {
+                             return row.index == 0 ? "help" : row.index == 1 ? "h" : "version";
+                         });
 
 // --- Frames -----------------------------------------------------------------
 
@@ -237,6 +328,151 @@ INSTANTIATE_TEST_SUITE_P(
                     SourceCase{"closed", std::nullopt, false, true},
                     SourceCase{"closedAndStdoutClosed", std::nullopt, false, true, true}),
     [](const testing::TestParamInfo<SourceCase>& row) { return row.param.name; });
+
+// --- Options from standard input -------------------------------------------
+//
+// A title alone takes its options from standard input when that is not a
+// terminal: one a line, without its line feed, every other byte kept, all
+// of it read before the menu is drawn. The keys come from the terminal.
+
+struct LinesCase {
+    const char* name;
+    std::string input;
+    std::string keys;    // typed once the menu shows, then Enter
+    std::string choice;  // what standard output gets, before the line feed
+    bool inFile = false;
+    // No controlling terminal, as under setsid: the terminal is only on
+    // standard error, and the menu and the keys go there.
+    bool onlyOnStderr = false;
+};
+
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
+
+class StreamsOptionsFromInput : public testing::TestWithParam<LinesCase> {};
+
+TEST_P(StreamsOptionsFromInput, AreItsLinesByteForByte) {
+    const LinesCase& c = GetParam();
+    pty::Options options;
+    options.input = c.input;
+    options.inputInFile = c.inFile;
+    options.stdoutToPipe = true;
+    options.controllingTerminal = !c.onlyOnStderr;
+    options.stderrToTerminal = c.onlyOnStderr;
+    pty::Session run({kBinary, "Lines"}, options);
+    ASSERT_TRUE(run.waitFor("Lines\n" + kMarked)) << run.describe();
+    run.type(c.keys + kEnter);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
+    EXPECT_EQ(run.piped(), c.choice + "\n") << run.describe();
+    EXPECT_EQ(run.errors(), "") << run.describe();
+    EXPECT_EQ(run.unreadInput(), "") << run.describe();
+}
+
+// A space, a byte that is not UTF-8, a carriage return before the line
+// feed, and a last line without one.
+const std::string kMixedLines = "a b\n\xff\nCR\r\nlast";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StreamsOptionsFromInput,
+    testing::Values(LinesCase{"pipe", kMixedLines, kDown + kDown, "CR\r"},
+                    LinesCase{"file", kMixedLines, kDown + kDown, "CR\r", true},
+                    LinesCase{"terminalOnlyOnStderr", kMixedLines, kDown + kDown, "CR\r", false,
+                              true},
+                    LinesCase{"spaceKept", kMixedLines, "", "a b"},
+                    LinesCase{"invalidByteKept", kMixedLines, kDown, "\xff"},
+                    LinesCase{"lastLineWithoutLineFeed", kMixedLines, kUp, "last"},
+                    // Up from the first reaches the last: no empty option after it.
+                    LinesCase{"finalLineFeedEndsTheLastLine", "one\ntwo\n", kUp, "two"},
+                    LinesCase{"emptyLineIsAnOption", "one\n\nthree\n", kDown, ""},
+                    LinesCase{"lineFeedAloneIsOneEmptyOption", "\n", kDown, ""},
+                    LinesCase{"nulKept", std::string("x\0y\nz\n", 6), "", std::string("x\0y", 3)}),
+    [](const testing::TestParamInfo<LinesCase>& row) { return row.param.name; });
+
+// Options that cannot be read, or no terminal to give the keys (pipes all
+// round, as `ssh host` without -t gives them): status 1, one line on
+// standard error, and nothing drawn anywhere.
+struct LinesFailureCase {
+    const char* name;
+    std::optional<std::string> input;      // a pipe holding it
+    std::optional<std::string> stdinFile;  // else standard input opened from here
+    bool controllingTerminal;
+    std::string errors;
+};
+
+void PrintTo(const LinesFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class StreamsOptionsFromInputFail : public testing::TestWithParam<LinesFailureCase> {};
+
+TEST_P(StreamsOptionsFromInputFail, WithOneLineAndNothingDrawn) {
+    const LinesFailureCase& c = GetParam();
+    pty::Options options;
+    options.input = c.input;
+    options.stdinFile = c.stdinFile;
+    options.controllingTerminal = c.controllingTerminal;
+    options.stdoutToPipe = true;
+    pty::Session run({kBinary, "Lines"}, options);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
+    EXPECT_EQ(run.errors(), c.errors) << run.describe();
+    EXPECT_EQ(run.piped(), "") << run.describe();
+    EXPECT_EQ(run.output(), "") << run.describe();
+    EXPECT_TRUE(pty::sameModes(run.modes(), pty::freshModes())) << run.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StreamsOptionsFromInputFail,
+                         testing::Values(LinesFailureCase{"readFails", std::nullopt, "/", true,
+                                                          kCannotReadOptions + "Is a directory\n"},
+                                         LinesFailureCase{"noTerminalAnywhere", "apple\nbanana\n",
+                                                          std::nullopt, false, kNoTerminalForKeys}),
+                         [](const testing::TestParamInfo<LinesFailureCase>& row) {
+                             return row.param.name;
+                         });
+
+// A writer that is slow to finish, as in `(sleep 1; echo a; sleep 1; echo
+// b) | pickone T`: nothing is drawn before the input ends, and the wait
+// costs no processor time, also on a non-blocking pipe, where every read
+// finds nothing until the writer writes.
+struct SlowCase {
+    const char* name;
+    bool nonBlocking;
+};
+
+void PrintTo(const SlowCase& c, std::ostream* os) { *os << c.name; }
+
+class StreamsSlowWriter : public testing::TestWithParam<SlowCase> {};
+
+TEST_P(StreamsSlowWriter, MenuOnceTheInputEndsWithoutUsingTheProcessor) {
+    const SlowCase& c = GetParam();
+    pty::Options options;
+    options.input = "apple\n";
+    options.inputHeld = true;
+    options.inputNonBlocking = c.nonBlocking;
+    options.stdoutToPipe = true;
+    pty::Session run({kBinary, "Slow"}, options);
+    ASSERT_TRUE(run.waitUntil([&] { return run.inputTaken(); })) << run.describe();
+    const auto before = run.processorTime();
+    // Whatever it draws meanwhile is collected: there must be nothing.
+    run.waitUntil([] { return false; }, std::chrono::seconds(2));
+    const auto used = run.processorTime() - before;
+    // A loop that only tries again takes most of a core, or on a loaded
+    // machine its share of one: far more than this.
+    EXPECT_LT(used.count(), 100) << "ms of processor time over 2 s of waiting";
+    EXPECT_EQ(run.output(), "") << run.describe();
+    run.feedInput("banana");
+    run.closeInput();
+    ASSERT_TRUE(run.waitFor("Slow\n" + optionLines({"apple", "banana"}, 0))) << run.describe();
+    run.type(kDown + kEnter);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
+    EXPECT_EQ(run.piped(), "banana\n") << run.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StreamsSlowWriter,
+                         testing::Values(SlowCase{"blockingPipe", false},
+                                         SlowCase{"nonBlockingPipe", true}),
+                         [](const testing::TestParamInfo<SlowCase>& row) {
+                             return row.param.name;
+                         });
 
 // --- Standard output redirected ---------------------------------------------
 //

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# `cpack -G DEB` makes a package that holds the executable, the manual page
-# and the changelog compressed as Debian does (gzip -9n) and the copyright
-# file, each with the mode and owner dpkg expects whatever the packer's
+# `cpack -G DEB` makes a package that holds the executable, the manual page,
+# the changelog and CHANGELOG.md compressed as Debian does (gzip -9n) and
+# the copyright file, each with the mode and owner dpkg expects whatever the packer's
 # umask, with its fields filled in and a dependency on the package of every
 # shared library the binary links.
-#   package_test.sh BUILD_DIR WORK_DIR VERSION MAINTAINER LICENSE
+#   package_test.sh BUILD_DIR WORK_DIR VERSION MAINTAINER LICENSE CHANGELOG
 set -euo pipefail
-build=$1 work=$2 version=$3 maintainer=$4 license=$5
+build=$1 work=$2 version=$3 maintainer=$4 license=$5 changes=$6
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -37,6 +37,7 @@ drwxr-xr-x root/root ./usr/bin/
 drwxr-xr-x root/root ./usr/share/
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/pickone/
+-rw-r--r-- root/root ./usr/share/doc/pickone/CHANGELOG.md.gz
 -rw-r--r-- root/root ./usr/share/doc/pickone/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/pickone/copyright
 drwxr-xr-x root/root ./usr/share/man/
@@ -53,7 +54,7 @@ dpkg-deb -x "$deb" "$work/root"
 doc=$work/root/usr/share/doc/pickone
 # gzip -n leaves the name flag and the time stamp out of the header; -9 is
 # marked in its extra-flags byte.
-for gz in "$work/root/usr/share/man/man1/pickone.1.gz" "$doc/changelog.gz"; do
+for gz in "$work/root/usr/share/man/man1/pickone.1.gz" "$doc/changelog.gz" "$doc/CHANGELOG.md.gz"; do
     [ -f "$gz" ] || continue
     header=$(od -An -tx1 -N9 "$gz" | tr -d ' \n')
     [ "$header" = 1f8b08000000000002 ] || fail "not a gzip -9n header in ${gz#"$work"/root}: $header"
@@ -65,6 +66,10 @@ fi
 if [ -f "$doc/changelog.gz" ]; then
     top=$(gzip -dc "$doc/changelog.gz" | head -n 1)
     [[ $top == "pickone ($version) "* ]] || fail "the changelog's last entry is not $version: $top"
+fi
+if [ -f "$doc/CHANGELOG.md.gz" ]; then
+    gzip -dc "$doc/CHANGELOG.md.gz" | cmp - "$changes" || fail "CHANGELOG.md.gz is not CHANGELOG.md"
+    grep -q "^## \\[$version\\] " "$changes" || fail "CHANGELOG.md has no section for $version"
 fi
 # Machine-readable, and the licence as LICENSE states it: the paragraph's
 # lines lose their one-space indent, " ." stands for an empty line.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The portable tarball: named for the version and the processor, one folder
-# of that name holding exactly the program, the manual page, LICENSE and
-# README.md, in byte order, owned by 0:0 with modes that do not follow the
+# of that name holding exactly the program, the manual page, CHANGELOG.md,
+# LICENSE and README.md, in byte order, owned by 0:0 with modes that do not follow the
 # packer's umask, one time stamp for all (SOURCE_DATE_EPOCH's when it is
 # set), a gzip -9n header; the program in it stripped, still static (and
 # position-independent where PIE is ON) for MACHINE, hardened, and running,
@@ -25,6 +25,7 @@ header=$(od -An -tx1 -N9 "$tarball" | tr -d ' \n')
 [ "$header" = 1f8b08000000000002 ] || fail "not a gzip -9n header: $header"
 
 expected="drwxr-xr-x 0/0 $name/
+-rw-r--r-- 0/0 $name/CHANGELOG.md
 -rw-r--r-- 0/0 $name/LICENSE
 -rw-r--r-- 0/0 $name/README.md
 -rwxr-xr-x 0/0 $name/pickone
@@ -46,6 +47,7 @@ fi
 tar -xzf "$tarball" -C "$work"
 folder=$work/$name
 cmp -s "$folder/LICENSE" "$source/LICENSE" || fail "LICENSE differs from the source tree's"
+cmp -s "$folder/CHANGELOG.md" "$source/CHANGELOG.md" || fail "CHANGELOG.md differs from the source tree's"
 cmp -s "$folder/README.md" "$source/docs/tarball-README.md" ||
     fail "README.md is not docs/tarball-README.md"
 # Every link of that README leads to a file in the folder: none into the

@@ -23,6 +23,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 namespace pty {
 
@@ -38,18 +40,55 @@ bool drain(int fd, std::string& into) {
 
 void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-// A pipe already holding `bytes`, its writing end closed.
-int pipeHolding(const std::string& bytes) {
+// Writes all of `bytes` to `fd`; false if a write failed.
+bool writeWhole(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// The reading end of a pipe that holds `bytes`, and its writing end, or -1
+// where it is closed after them (`held` false). Bytes that do not fit in
+// the pipe are written by a forked process, whose pid goes to `writer`.
+std::pair<int, int> pipeHolding(const std::string& bytes, bool held, pid_t& writer) {
     int in[2] = {-1, -1};
-    if (pipe(in) != 0) {
+    if (pipe2(in, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    if (bytes.size() > static_cast<std::size_t>(fcntl(in[1], F_GETPIPE_SZ)) ||
-        write(in[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-        throw std::runtime_error("input does not fit in a pipe");
+    if (bytes.size() > static_cast<std::size_t>(fcntl(in[1], F_GETPIPE_SZ))) {
+        if (held) {
+            throw std::runtime_error("a held input must fit in a pipe");
+        }
+        writer = fork();
+        if (writer < 0) {
+            throw std::runtime_error("fork failed");
+        }
+        if (writer == 0) {
+            // Only the pipe: a copy of another descriptor here would keep
+            // it open for as long as the writing goes on.
+            for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) {
+                if (fd != in[1]) {
+                    close(fd);
+                }
+            }
+            _exit(writeWhole(in[1], bytes) ? 0 : 1);
+        }
+    } else if (!writeWhole(in[1], bytes)) {
+        throw std::runtime_error("cannot fill the input pipe");
+    }
+    if (held) {
+        return {in[0], in[1]};
     }
     close(in[1]);
-    return in[0];
+    return {in[0], -1};
 }
 
 // A regular file holding `bytes`, open for reading from its start; it has
@@ -215,9 +254,12 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
     if ((options.stdoutToPipe && pipe(out) != 0) || pipe(err) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    const int in = !options.input        ? -1
-                   : options.inputInFile ? fileHolding(*options.input)
-                                         : pipeHolding(*options.input);
+    int in = -1;
+    if (options.input && options.inputInFile) {
+        in = fileHolding(*options.input);
+    } else if (options.input) {
+        std::tie(in, inWriter_) = pipeHolding(*options.input, options.inputHeld, writer_);
+    }
     const ptyio::Command command(args, knownEnvironment(options));
     if (!options.otherTerminalOn.empty() &&
         openpty(&otherMaster_, &otherSlave_, nullptr, nullptr, nullptr) != 0) {
@@ -262,6 +304,20 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
         if (in >= 0) {
             dup2(in, STDIN_FILENO);
             close(in);
+        }
+        // Only the test writes there: a copy in the stand-in shell of
+        // Options::jobControl, which runs without an exec, would keep the
+        // input from ending.
+        if (inWriter_ >= 0) {
+            close(inWriter_);
+        }
+        if (options.inputNonBlocking) {
+            setNonBlocking(STDIN_FILENO);
+        }
+        if (options.stdinFile) {
+            const int file = open(options.stdinFile->c_str(), O_RDONLY);
+            dup2(file, STDIN_FILENO);
+            close(file);
         }
         if (options.ignoreHangup) {
             std::signal(SIGHUP, SIG_IGN);
@@ -356,10 +412,15 @@ Session::~Session() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    for (int fd : {master_, slave_, outPipe_, errPipe_, inPipe_, otherMaster_, otherSlave_}) {
+    for (int fd : {master_, slave_, outPipe_, errPipe_, inPipe_, inWriter_, otherMaster_,
+                   otherSlave_}) {
         if (fd >= 0) {
             close(fd);
         }
+    }
+    if (writer_ > 0) {
+        kill(writer_, SIGKILL);
+        waitpid(writer_, nullptr, 0);
     }
 }
 
@@ -500,6 +561,24 @@ std::string Session::unreadInput() {
         drain(inPipe_, left);
     }
     return left;
+}
+
+void Session::feedInput(std::string_view bytes) {
+    if (inWriter_ < 0 || !writeWhole(inWriter_, bytes)) {
+        throw std::runtime_error("cannot feed the input: no held pipe, or its reader has gone");
+    }
+}
+
+void Session::closeInput() {
+    if (inWriter_ >= 0) {
+        close(inWriter_);
+        inWriter_ = -1;
+    }
+}
+
+bool Session::inputTaken() const {
+    int queued = 0;
+    return inPipe_ >= 0 && ioctl(inPipe_, FIONREAD, &queued) == 0 && queued == 0;
 }
 
 void Session::closeTerminal() {

@@ -38,10 +38,17 @@ struct Options {
     unsigned short rows = 24, columns = 80;
     // Standard input from a pipe that holds these bytes and is then closed,
     // as a script would feed it; the terminal stays on stdout. What the
-    // program leaves unread stays there for unreadInput().
+    // program leaves unread stays there for unreadInput(). More than a
+    // pipe holds is written by a process of its own, as a command would.
     std::optional<std::string> input;
     // Options::input from a regular file instead, as `< keys.txt` gives it.
     bool inputInFile = false;
+    // The pipe of Options::input is left open after its bytes, for
+    // feedInput() and closeInput(): a writer that is slow to finish.
+    bool inputHeld = false;
+    bool inputNonBlocking = false;  // the program's end of that pipe is non-blocking
+    // Standard input opened for reading from this path, such as a directory.
+    std::optional<std::string> stdinFile;
     bool ignoreHangup = false;  // as under nohup
     bool ignoreStop = false;    // SIGTSTP ignored from the start
     // Ignored from the start as well, as a caller's `trap '' INT` leaves them.
@@ -181,6 +188,12 @@ class Session {
     // What is left in the pipe of Options::input; call it once the program
     // has ended.
     std::string unreadInput();
+    // With Options::inputHeld: writes more into that pipe, and closes it.
+    void feedInput(std::string_view bytes);
+    void closeInput();
+    // Whether the pipe of Options::input holds nothing the program has not
+    // taken.
+    bool inputTaken() const;
     // Everything collected, escaped, for failure messages.
     std::string describe() const;
 
@@ -192,6 +205,8 @@ class Session {
     pid_t pid_ = -1;
     int master_ = -1, slave_ = -1, outPipe_ = -1, errPipe_ = -1, inPipe_ = -1;
     int otherMaster_ = -1, otherSlave_ = -1;
+    int inWriter_ = -1;  // the writing end of Options::inputHeld
+    pid_t writer_ = -1;  // the process that writes a large Options::input
     bool masterOpen_ = true;
     bool jobControl_ = false;
     bool holdStdout_ = false;

@@ -1,0 +1,57 @@
+#include "lines.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// The first read's room; it doubles whenever a read fills it, so the text
+// is moved a few times at most and never holds more than twice its size.
+constexpr std::size_t kFirstRoom = std::size_t{64} * 1024;
+
+}  // namespace
+
+bool holdsLines(int fd) { return fcntl(fd, F_GETFD) >= 0 && isatty(fd) == 0; }
+
+int readAll(int fd, std::string& text) {
+    std::size_t used = 0;
+    int failure = 0;
+    for (;;) {
+        if (used == text.size()) {
+            text.resize(text.empty() ? kFirstRoom : text.size() * 2);
+        }
+        const ssize_t n = read(fd, &text[used], text.size() - used);
+        if (n > 0) {
+            used += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n == 0) {
+            break;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            pollfd ready{fd, POLLIN, 0};
+            poll(&ready, 1, -1);  // the next read says what became of it
+            continue;
+        }
+        failure = errno;
+        break;
+    }
+    text.resize(used);
+    return failure;
+}
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return lines;
+}
