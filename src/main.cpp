@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -41,6 +42,25 @@ void drawFrame(const std::string& title, const std::vector<std::string>& options
     std::printf("%s", kCursorHome);
 }
 
+// Neither the machine nor curses describes the terminal TERM names: which
+// one that is, and the two ways out. A portable build names the terminals
+// it describes itself.
+void sayUnknownTerminal() {
+#ifdef PICKONE_CARRIED_TERMINALS
+    constexpr const char* kKnown = "one that pickone carries (" PICKONE_CARRIED_TERMINALS ")";
+#else
+    constexpr const char* kKnown = "one that the machine describes (toe -a lists them)";
+#endif
+    const char* const term = std::getenv("TERM");
+    std::cerr << "pickone: no description of the terminal "
+              << (term == nullptr || *term == '\0' ? "\"unknown\" (TERM is unset or empty)"
+                                                  : "TERM=" + shown(term))
+              << "; set TERM to " << kKnown
+              << ", or install the machine's terminal descriptions (Debian: ncurses-base, "
+                 "ncurses-term)"
+              << std::endl;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -64,7 +84,11 @@ int main(int argc, char* argv[]) {
     int selected = 0;
 
     if (const int failure = beginSession()) {
-        std::cerr << "pickone: cannot use the terminal: " << std::strerror(failure) << std::endl;
+        if (failure == kUnknownTerminal) {
+            sayUnknownTerminal();
+        } else {
+            std::cerr << "pickone: cannot use the terminal: " << std::strerror(failure) << std::endl;
+        }
         return kNoChoice;
     }
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <iterator>
@@ -288,6 +289,22 @@ void catchEndingSignals(bool ofCurses) {
     });
 }
 
+// Puts the signals that catchEndingSignals(false) took back at their
+// default action, for a session that never began.
+void releaseEndingSignals() {
+    forEachEnding([](int number) {
+        struct sigaction found {};
+        sigaction(number, nullptr, &found);
+        if (!cursesTakes(number) && (found.sa_flags & SA_SIGINFO) == 0 &&
+            found.sa_handler == leaveOnSignal) {
+            struct sigaction byDefault {};
+            byDefault.sa_handler = SIG_DFL;
+            sigemptyset(&byDefault.sa_mask);
+            sigaction(number, &byDefault, nullptr);
+        }
+    });
+}
+
 // Curses stops the program on SIGTSTP and, once it is continued, takes the
 // terminal back and repaints its own screen, which is empty; on SIGWINCH
 // it notes the new size for the next key read. Both handlers are wrapped,
@@ -413,7 +430,21 @@ int beginSession() {
     state.keysFromTerminal = isatty(STDIN_FILENO) != 0;
     saveShellModes();
     catchEndingSignals(false);  // no handler runs before the closing bytes are made
-    initscr();
+    // initscr(), but for its ending the program when curses knows no such
+    // terminal: then everything done above is undone.
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') {
+        term = "unknown";
+    }
+    if (newterm(term, stdout, stdin) == nullptr) {
+        releaseEndingSignals();
+        shared.shellModesFd = -1;
+        putBack(STDOUT_FILENO, state.output);
+        putBack(STDIN_FILENO, state.input);
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        return kUnknownTerminal;
+    }
+    def_prog_mode();
     cbreak();
     noecho();
     curs_set(0);

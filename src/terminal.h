@@ -34,9 +34,15 @@
 #include <cstddef>
 #include <functional>
 
+// What beginSession() returns when curses has no description of the
+// terminal that TERM names (unset or empty: "unknown"), neither the
+// machine's nor one of its own. No errno is negative.
+constexpr int kUnknownTerminal = -1;
+
 // Enters curses mode: character at a time, no echo, the cursor hidden.
-// Returns 0, or the errno that kept it from putting a terminal in place
-// (no descriptor left for it); then nothing is drawn and nothing changed.
+// Returns 0; or the errno that kept it from putting a terminal in place
+// (no descriptor left for it), or kUnknownTerminal. Then nothing is drawn
+// and nothing changed.
 [[nodiscard]] int beginSession();
 
 // Readies the terminal for the next frame: curses' own pending update is
