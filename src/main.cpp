@@ -54,7 +54,7 @@ void sayUnknownTerminal() {
     const char* const term = std::getenv("TERM");
     std::cerr << "pickone: no description of the terminal "
               << (term == nullptr || *term == '\0' ? "\"unknown\" (TERM is unset or empty)"
-                                                  : "TERM=" + shown(term))
+                                                   : "TERM=" + shown(term))
               << "; set TERM to " << kKnown
               << ", or install the machine's terminal descriptions (Debian: ncurses-base, "
                  "ncurses-term)"
@@ -87,7 +87,8 @@ int main(int argc, char* argv[]) {
         if (failure == kUnknownTerminal) {
             sayUnknownTerminal();
         } else {
-            std::cerr << "pickone: cannot use the terminal: " << std::strerror(failure) << std::endl;
+            std::cerr << "pickone: cannot use the terminal: " << std::strerror(failure)
+                      << std::endl;
         }
         return kNoChoice;
     }

@@ -45,8 +45,8 @@ bool namesKnownTerminals(const std::string& known) {
         return known == "one that the machine describes (toe -a lists them)";
     }
     const std::string names = known.substr(carried.size(), known.size() - carried.size() - 1);
-    return !names.empty() && names.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-, ") ==
-                                 std::string::npos;
+    return !names.empty() &&
+           names.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-, ") == std::string::npos;
 }
 
 class LimitsUnknownTerminal : public testing::TestWithParam<UnknownCase> {};
@@ -58,7 +58,8 @@ TEST_P(LimitsUnknownTerminal, SaysWhichAndHowToFixIt) {
     pty::Session run(kFruit, options);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
-    const std::string head = "pickone: no description of the terminal " + c.named + "; set TERM to ";
+    const std::string head =
+        "pickone: no description of the terminal " + c.named + "; set TERM to ";
     const std::string tail =
         ", or install the machine's terminal descriptions (Debian: ncurses-base, "
         "ncurses-term)\n";
@@ -66,8 +67,8 @@ TEST_P(LimitsUnknownTerminal, SaysWhichAndHowToFixIt) {
     ASSERT_TRUE(errors.size() > head.size() + tail.size() && errors.rfind(head, 0) == 0 &&
                 errors.compare(errors.size() - tail.size(), tail.size(), tail) == 0)
         << run.describe();
-    EXPECT_TRUE(namesKnownTerminals(
-        errors.substr(head.size(), errors.size() - head.size() - tail.size())))
+    EXPECT_TRUE(
+        namesKnownTerminals(errors.substr(head.size(), errors.size() - head.size() - tail.size())))
         << run.describe();
     EXPECT_EQ(run.output(), "") << run.describe();
     EXPECT_TRUE(pty::sameModes(run.modes(), pty::freshModes())) << run.describe();
