@@ -2,8 +2,8 @@
 # (-static-pie) where the C library allows, that runs on any Linux of its
 # processor, with the C library, the C++ runtime, ncurses and its terminfo
 # library linked in, the common terminal descriptions among them
-# (PortableCurses.cmake). Included before Program.cmake, whose hardening and lean
-# options it keeps; PortableArchive.cmake checks the result and packs it.
+# (PortableCurses.cmake). Included before Program.cmake, whose hardening and
+# lean options it keeps; PortableArchive.cmake checks the result and packs it.
 if(NOT PICKONE_PORTABLE)
   return()
 endif()
@@ -21,7 +21,8 @@ set_property(TARGET pickone_curses PROPERTY INTERFACE_LINK_LIBRARIES ${pickone_c
 set_property(TARGET pickone_curses PROPERTY INTERFACE_INCLUDE_DIRECTORIES
              ${PICKONE_CURSES_PREFIX}/usr/include)
 list(JOIN PICKONE_FALLBACK_TERMINALS ", " pickone_carried)
-target_compile_definitions(pickone_curses INTERFACE "PICKONE_CARRIED_TERMINALS=\"${pickone_carried}\"")
+target_compile_definitions(pickone_curses
+                           INTERFACE "PICKONE_CARRIED_TERMINALS=\"${pickone_carried}\"")
 
 # -static-pie links the C++ runtime in with everything else (so does
 # -static). Beside it, -static-libstdc++ makes g++ 12 link the shared C

@@ -8,11 +8,11 @@
 #
 # Built once per processor, compiler and set of descriptions, at the first
 # configure that needs it, into PICKONE_CURSES_CACHE, where every later
-# build, in this clone or another, finds it again: about 20 s on one core
-# (configure is serial), a few seconds on more. The source comes from
+# build, in this clone or another, finds it again: half a minute on two
+# cores, 20 s on more (ncurses' configure runs on one). The source comes from
 # `apt-get source ncurses` (a deb-src line for the archive: `./dev deps
-# portable` adds one) and is kept there too. Nothing of ncurses' depends on
-# the folder it was built in, so two clones make the same program.
+# portable` adds one) and is kept there too. Nothing of the folder it was
+# built in gets into the objects, so two caches make the same program.
 if(NOT PICKONE_PORTABLE)
   return()
 endif()
@@ -45,10 +45,12 @@ set(pickone_descriptions_extra)
 foreach(pickone_curses_name IN LISTS pickone_machine_terminals)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=TERMINFO --unset=TERMINFO_DIRS
                           ${PICKONE_INFOCMP} -x ${pickone_curses_name}
-                  OUTPUT_VARIABLE pickone_curses_output RESULT_VARIABLE pickone_curses_status ERROR_QUIET)
+                  OUTPUT_VARIABLE pickone_curses_output RESULT_VARIABLE pickone_curses_status
+                  ERROR_QUIET)
   if(NOT pickone_curses_status EQUAL 0)
-    message(FATAL_ERROR "the portable build carries ${pickone_curses_name}, whose description this machine "
-                        "lacks (Debian: kitty-terminfo; `./dev deps portable` installs it)")
+    message(FATAL_ERROR "the portable build carries ${pickone_curses_name}, whose description "
+                        "this machine lacks (Debian: kitty-terminfo; `./dev deps portable` "
+                        "installs it)")
   endif()
   string(APPEND pickone_descriptions_extra "${pickone_curses_output}")
 endforeach()
@@ -78,7 +80,7 @@ file(MAKE_DIRECTORY ${PICKONE_CURSES_CACHE})
 file(LOCK ${PICKONE_CURSES_CACHE}/lock GUARD FILE TIMEOUT 1800)
 file(GLOB pickone_curses_tree LIST_DIRECTORIES true ${pickone_curses_source}/ncurses-*)
 if(NOT pickone_curses_tree)
-  message(STATUS "Fetching Debian's ncurses source into ${pickone_curses_source}")
+  message(NOTICE "Fetching Debian's ncurses source into ${pickone_curses_source}")
   find_program(PICKONE_APT_GET apt-get)
   if(NOT PICKONE_APT_GET)
     message(FATAL_ERROR "the portable build makes its ncurses from Debian's source, "
@@ -92,8 +94,9 @@ if(NOT pickone_curses_tree)
                   RESULT_VARIABLE pickone_curses_status)
   file(GLOB pickone_curses_tree LIST_DIRECTORIES true ${pickone_curses_source}.part/ncurses-*)
   if(NOT pickone_curses_status EQUAL 0 OR NOT pickone_curses_tree)
-    message(FATAL_ERROR "`apt-get source ncurses` failed (it needs a deb-src line for "
-                        "the archive, which `./dev deps portable` adds, and dpkg-dev):\n${pickone_curses_output}")
+    message(FATAL_ERROR "`apt-get source ncurses` failed (it needs a deb-src line for the "
+                        "archive, which `./dev deps portable` adds, and dpkg-dev):\n"
+                        "${pickone_curses_output}")
   endif()
   file(RENAME ${pickone_curses_source}.part ${pickone_curses_source})
   file(GLOB pickone_curses_tree LIST_DIRECTORIES true ${pickone_curses_source}/ncurses-*)
@@ -103,16 +106,20 @@ file(STRINGS ${pickone_curses_tree}/debian/changelog pickone_curses_version LIMI
 string(REGEX REPLACE "^ncurses \\(([^)]*)\\).*" "\\1" pickone_curses_version
        "${pickone_curses_version}")
 
-# Everything that makes the libraries differ names their folder.
+# Everything that makes the libraries differ names their folder: the
+# compiler, and the infocmp that writes the descriptions out, among them.
 execute_process(COMMAND ${CMAKE_C_COMPILER} --version OUTPUT_VARIABLE pickone_cc_version)
-string(SHA256 pickone_curses_key "${pickone_curses_version}\n${pickone_cc_version}\n${pickone_curses_options}\n${pickone_curses_cflags}\n${pickone_curses_cppflags}\n${pickone_descriptions_extra}")
+execute_process(COMMAND ${PICKONE_INFOCMP} -V OUTPUT_VARIABLE pickone_infocmp_version)
+string(SHA256 pickone_curses_key "${pickone_curses_version}\n${pickone_cc_version}\n\
+${pickone_infocmp_version}\n${pickone_curses_options}\n${pickone_curses_cflags}\n\
+${pickone_curses_cppflags}\n${pickone_descriptions_extra}")
 string(SUBSTRING ${pickone_curses_key} 0 12 pickone_curses_key)
 string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" pickone_curses_processor)
-set(PICKONE_CURSES_PREFIX
-    ${PICKONE_CURSES_CACHE}/ncurses-${pickone_curses_version}-${pickone_curses_processor}-${pickone_curses_key})
+set(PICKONE_CURSES_PREFIX "${PICKONE_CURSES_CACHE}/ncurses-${pickone_curses_version}-\
+${pickone_curses_processor}-${pickone_curses_key}")
 
 if(NOT EXISTS ${PICKONE_CURSES_PREFIX}/done)
-  message(STATUS "Building ncurses ${pickone_curses_version} with fallbacks for "
+  message(NOTICE "Building ncurses ${pickone_curses_version} with fallbacks for "
                  "${pickone_curses_processor} into ${PICKONE_CURSES_PREFIX}")
   set(pickone_curses_work ${PICKONE_CURSES_PREFIX}.build)
   file(REMOVE_RECURSE ${pickone_curses_work} ${PICKONE_CURSES_PREFIX})
@@ -121,12 +128,14 @@ if(NOT EXISTS ${PICKONE_CURSES_PREFIX}/done)
   file(READ ${pickone_curses_tree}/misc/terminfo.src pickone_curses_descriptions)
   file(WRITE ${pickone_curses_work}/terminfo.src
        "${pickone_curses_descriptions}${pickone_descriptions_extra}")
-  set(pickone_curses_environment "CFLAGS=${pickone_curses_cflags} -ffile-prefix-map=${PICKONE_CURSES_CACHE}=."
-                  CPPFLAGS=${pickone_curses_cppflags} CC=${CMAKE_C_COMPILER})
+  set(pickone_curses_environment
+      "CFLAGS=${pickone_curses_cflags} -ffile-prefix-map=${PICKONE_CURSES_CACHE}=."
+      CPPFLAGS=${pickone_curses_cppflags} CC=${CMAKE_C_COMPILER})
   if(CMAKE_CROSSCOMPILING)
     # What configure cannot find out by running a test program (as
     # debian/rules sets it for every Debian processor).
-    list(APPEND pickone_curses_environment "cf_cv_type_of_bool=unsigned char" cf_cv_working_poll=yes)
+    list(APPEND pickone_curses_environment "cf_cv_type_of_bool=unsigned char"
+                cf_cv_working_poll=yes)
   endif()
   cmake_host_system_information(RESULT pickone_curses_jobs QUERY NUMBER_OF_LOGICAL_CORES)
   set(pickone_curses_log ${pickone_curses_work}/log)
@@ -135,18 +144,22 @@ if(NOT EXISTS ${PICKONE_CURSES_PREFIX}/done)
   set(pickone_curses_steps configure build-include build-ncurses install-include install-ncurses)
   foreach(pickone_curses_step IN LISTS pickone_curses_steps)
     if(pickone_curses_step STREQUAL configure)
-      set(pickone_curses_command ${CMAKE_COMMAND} -E env ${pickone_curses_environment} ${pickone_curses_tree}/configure
-                  ${pickone_curses_options} --with-database=${pickone_curses_work}/terminfo.src)
+      set(pickone_curses_command ${CMAKE_COMMAND} -E env ${pickone_curses_environment}
+          ${pickone_curses_tree}/configure ${pickone_curses_options}
+          --with-database=${pickone_curses_work}/terminfo.src)
     elseif(pickone_curses_step STREQUAL build-include)
       set(pickone_curses_command ${PICKONE_MAKE} -j${pickone_curses_jobs} -C include)
     elseif(pickone_curses_step STREQUAL build-ncurses)
       set(pickone_curses_command ${PICKONE_MAKE} -j${pickone_curses_jobs} -C ncurses)
     elseif(pickone_curses_step STREQUAL install-include)
-      set(pickone_curses_command ${PICKONE_MAKE} -C include install DESTDIR=${PICKONE_CURSES_PREFIX})
+      set(pickone_curses_command ${PICKONE_MAKE} -C include install
+          DESTDIR=${PICKONE_CURSES_PREFIX})
     else()
-      set(pickone_curses_command ${PICKONE_MAKE} -C ncurses install.libs DESTDIR=${PICKONE_CURSES_PREFIX})
+      set(pickone_curses_command ${PICKONE_MAKE} -C ncurses install.libs
+          DESTDIR=${PICKONE_CURSES_PREFIX})
     endif()
-    execute_process(COMMAND ${pickone_curses_command} WORKING_DIRECTORY ${pickone_curses_work}/build
+    execute_process(COMMAND ${pickone_curses_command}
+                    WORKING_DIRECTORY ${pickone_curses_work}/build
                     OUTPUT_VARIABLE pickone_curses_output ERROR_VARIABLE pickone_curses_output
                     RESULT_VARIABLE pickone_curses_status)
     file(APPEND ${pickone_curses_log} "${pickone_curses_output}")
