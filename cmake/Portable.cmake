@@ -1,8 +1,9 @@
 # PICKONE_PORTABLE: pickone as one static executable, position-independent
 # (-static-pie) where the C library allows, that runs on any Linux of its
 # processor, with the C library, the C++ runtime, ncurses and its terminfo
-# library linked in. Included before Program.cmake, whose hardening and lean
-# options it keeps; PortableArchive.cmake checks the result and packs it.
+# library linked in, the common terminal descriptions among them
+# (PortableCurses.cmake). Included before Program.cmake, whose hardening and
+# lean options it keeps; PortableArchive.cmake checks the result and packs it.
 if(NOT PICKONE_PORTABLE)
   return()
 endif()
@@ -11,25 +12,17 @@ if(PICKONE_SANITIZE)
                       "the sanitizers' runtimes are not linked statically")
 endif()
 
-# The archives of the ncurses that Curses.cmake chose, plain or wide; the
-# headers stay the ones it found. Where ncurses holds terminfo itself there
-# is no separate libtinfo.
-if(CURSES_NEED_WIDE)
-  find_library(PICKONE_NCURSES_ARCHIVE NAMES libncursesw.a)
-  find_library(PICKONE_TINFO_ARCHIVE NAMES libtinfow.a libtinfo.a)
-else()
-  find_library(PICKONE_NCURSES_ARCHIVE NAMES libncurses.a)
-  find_library(PICKONE_TINFO_ARCHIVE NAMES libtinfo.a)
-endif()
-if(NOT PICKONE_NCURSES_ARCHIVE)
-  message(FATAL_ERROR "PICKONE_PORTABLE needs the static ncurses library "
-                      "(libncurses.a; Debian: libncurses-dev)")
-endif()
-set(pickone_curses_archives ${PICKONE_NCURSES_ARCHIVE})
-if(PICKONE_TINFO_ARCHIVE)
-  list(APPEND pickone_curses_archives ${PICKONE_TINFO_ARCHIVE})
-endif()
+# The static libraries that PortableCurses.cmake built with the fallbacks,
+# and their own headers; the names of the descriptions they carry go to the
+# program, which names them when TERM is none of them.
+set(pickone_curses_archives ${PICKONE_CURSES_PREFIX}/usr/lib/libncurses.a
+                            ${PICKONE_CURSES_PREFIX}/usr/lib/libtinfo.a)
 set_property(TARGET pickone_curses PROPERTY INTERFACE_LINK_LIBRARIES ${pickone_curses_archives})
+set_property(TARGET pickone_curses PROPERTY INTERFACE_INCLUDE_DIRECTORIES
+             ${PICKONE_CURSES_PREFIX}/usr/include)
+list(JOIN PICKONE_FALLBACK_TERMINALS ", " pickone_carried)
+target_compile_definitions(pickone_curses
+                           INTERFACE "PICKONE_CARRIED_TERMINALS=\"${pickone_carried}\"")
 
 # -static-pie links the C++ runtime in with everything else (so does
 # -static). Beside it, -static-libstdc++ makes g++ 12 link the shared C

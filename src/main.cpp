@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -90,6 +91,25 @@ KeyRead readCommand(signed char& last, bool& sequence, const std::function<void(
     }
 }
 
+// Neither the machine nor curses describes the terminal TERM names: which
+// one that is, and the two ways out. A portable build names the terminals
+// it describes itself.
+void sayUnknownTerminal() {
+#ifdef PICKONE_CARRIED_TERMINALS
+    constexpr const char* kKnown = "one that pickone carries (" PICKONE_CARRIED_TERMINALS ")";
+#else
+    constexpr const char* kKnown = "one that the machine describes (toe -a lists them)";
+#endif
+    const char* const term = std::getenv("TERM");
+    std::cerr << "pickone: no description of the terminal "
+              << (term == nullptr || *term == '\0' ? "\"unknown\" (TERM is unset or empty)"
+                                                   : "TERM=" + shown(term))
+              << "; set TERM to " << kKnown
+              << ", or install the machine's terminal descriptions (Debian: ncurses-base, "
+                 "ncurses-term)"
+              << std::endl;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -146,7 +166,9 @@ int main(int argc, char* argv[]) {
     int selected = 0;
 
     if (const int failure = beginSession(stdinWas)) {
-        if (failure == kTerminalOfAnotherJob) {
+        if (failure == kUnknownTerminal) {
+            sayUnknownTerminal();
+        } else if (failure == kTerminalOfAnotherJob) {
             std::cerr << kNotOurs << std::endl;
         } else {
             std::cerr << "pickone: cannot use the terminal: " << std::strerror(failure)

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <iterator>
@@ -206,6 +207,22 @@ void catchEndingSignals(bool ofCurses) {
     });
 }
 
+// Puts the signals that catchEndingSignals(false) took back at their
+// default action, for a session that never began.
+void releaseEndingSignals() {
+    forEachEnding([](int number) {
+        struct sigaction found {};
+        sigaction(number, nullptr, &found);
+        if (!cursesTakes(number) && (found.sa_flags & SA_SIGINFO) == 0 &&
+            found.sa_handler == leaveOnSignal) {
+            struct sigaction byDefault {};
+            byDefault.sa_handler = SIG_DFL;
+            sigemptyset(&byDefault.sa_mask);
+            sigaction(number, &byDefault, nullptr);
+        }
+    });
+}
+
 // Curses stops the program on SIGTSTP and, once it is continued, takes the
 // terminal back and repaints its own screen, which is empty; on SIGWINCH
 // it notes the new size for the next key read. Both handlers are wrapped,
@@ -317,8 +334,8 @@ bool keysTerminalElsewhere() {
 }
 
 // Curses reads the terminal's description through a descriptor of its
-// own, and says only "Error opening terminal" when there is none left:
-// told here, the real reason is given. Returns 0, or that errno.
+// own, and with none left fails as if it knew no such terminal: told
+// here, the real reason is given. Returns 0, or that errno.
 int roomForCurses() {
     for (const int fd : {STDOUT_FILENO, STDIN_FILENO, STDERR_FILENO}) {
         const int spare = fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -385,7 +402,22 @@ int beginSession(Input stdinWas) {
     makeMenuBlocking();
     saveShellModes();
     catchEndingSignals(false);  // no handler runs before the closing bytes are made
-    initscr();
+    // initscr(), but for its ending the program when curses knows no such
+    // terminal: then everything done above is undone.
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') {
+        term = "unknown";
+    }
+    if (newterm(term, stdout, stdin) == nullptr) {
+        releaseEndingSignals();
+        shared.shellModesFd = -1;
+        restoreMenuFlags();
+        shared.menuFlags = -1;
+        giveTerminalBack();
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        return kUnknownTerminal;
+    }
+    def_prog_mode();
     cbreak();
     noecho();
     curs_set(0);

@@ -39,6 +39,11 @@
 
 #include "streams.h"
 
+// What beginSession() returns when curses has no description of the
+// terminal that TERM names (unset or empty: "unknown"), neither the
+// machine's nor one of its own. No errno is negative.
+constexpr int kUnknownTerminal = -1;
+
 // What beginSession() returns when the terminal's foreground is another
 // job that lets this one write all the same (SIGTTOU ignored): drawing
 // would land on that job's screen.
@@ -47,8 +52,8 @@ constexpr int kTerminalOfAnotherJob = -2;
 // Enters curses mode: character at a time, no echo, the cursor hidden, and
 // the menu's terminal blocking for the session. Returns 0, or the errno
 // that kept it from putting a terminal in place or from leaving curses a
-// descriptor to read the terminal's description with, or
-// kTerminalOfAnotherJob; then nothing is drawn and nothing changed.
+// descriptor to read the terminal's description with, or kUnknownTerminal
+// or kTerminalOfAnotherJob; then nothing is drawn and nothing changed.
 // `stdinWas` says whether the keys may come from standard input as it is.
 [[nodiscard]] int beginSession(Input stdinWas);
 

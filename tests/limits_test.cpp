@@ -24,12 +24,15 @@ const std::vector<std::string> kFruit = subject::command("Fruit", {"apple", "ban
 
 // --- Terminals ---------------------------------------------------------------
 
-// Without a usable terminal description curses refuses to start, says why
-// on stderr and ends the program; the terminal is left untouched.
+// Without a description of the terminal, the machine's or one the program
+// carries, pickone says so in one line of its own on stderr: the terminal
+// TERM names and the two ways out, TERM set to one it knows (a portable
+// build names those it carries, any other the machine's list) or the
+// machine's descriptions installed. Nothing reaches the terminal.
 struct UnknownCase {
     const char* name;
-    std::string term;  // empty: TERM unset
-    std::string message;
+    std::string term;   // empty: TERM unset
+    std::string named;  // how the line names the terminal; empty: no line expected
     // Stdin and stderr closed, stdout a pipe: the terminal fills stdin, and
     // the copy of stdout kept meanwhile must not fill stderr, where the
     // message would then go into the choice's pipe.
@@ -38,9 +41,21 @@ struct UnknownCase {
 
 void PrintTo(const UnknownCase& c, std::ostream* os) { *os << c.name; }
 
+// Whether `known` is "one that pickone carries (a, b, ...)" with at least
+// one name, or the machine's own list.
+bool namesKnownTerminals(const std::string& known) {
+    const std::string carried = "one that pickone carries (";
+    if (known.rfind(carried, 0) != 0 || known.back() != ')') {
+        return known == "one that the machine describes (toe -a lists them)";
+    }
+    const std::string names = known.substr(carried.size(), known.size() - carried.size() - 1);
+    return !names.empty() &&
+           names.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-, ") == std::string::npos;
+}
+
 class LimitsUnknownTerminal : public testing::TestWithParam<UnknownCase> {};
 
-TEST_P(LimitsUnknownTerminal, EndsWithCursesMessage) {
+TEST_P(LimitsUnknownTerminal, SaysWhichAndHowToFixIt) {
     const UnknownCase& c = GetParam();
     pty::Options options;
     options.term = c.term;
@@ -50,16 +65,33 @@ TEST_P(LimitsUnknownTerminal, EndsWithCursesMessage) {
     pty::Session run(kFruit, options);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
-    EXPECT_EQ(run.errors(), c.message) << run.describe();
     EXPECT_EQ(run.piped(), "") << run.describe();
+    const std::string errors = run.errors();
+    if (c.named.empty()) {
+        EXPECT_EQ(errors, "") << run.describe();
+    } else {
+        const std::string head =
+            "pickone: no description of the terminal " + c.named + "; set TERM to ";
+        const std::string tail =
+            ", or install the machine's terminal descriptions (Debian: ncurses-base, "
+            "ncurses-term)\n";
+        ASSERT_TRUE(errors.size() > head.size() + tail.size() && errors.rfind(head, 0) == 0 &&
+                    errors.compare(errors.size() - tail.size(), tail.size(), tail) == 0)
+            << run.describe();
+        EXPECT_TRUE(namesKnownTerminals(
+            errors.substr(head.size(), errors.size() - head.size() - tail.size())))
+            << run.describe();
+    }
     EXPECT_EQ(run.output(), "") << run.describe();
     EXPECT_TRUE(pty::sameModes(run.modes(), pty::freshModes())) << run.describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LimitsUnknownTerminal,
-    testing::Values(UnknownCase{"unknownType", "nosuch", "Error opening terminal: nosuch.\n"},
-                    UnknownCase{"termUnset", "", "Error opening terminal: unknown.\n"},
+    testing::Values(UnknownCase{"unknownType", "nosuch", "TERM=nosuch"},
+                    UnknownCase{"termUnset", "", "\"unknown\" (TERM is unset or empty)"},
+                    UnknownCase{"controlsShownNotObeyed", "no\033]2;x\007such",
+                                "TERM=no" + form("^[") + "]2;x" + form("^G") + "such"},
                     UnknownCase{"stdoutPipedAlone", "nosuch", "", true}),
     [](const testing::TestParamInfo<UnknownCase>& row) { return row.param.name; });
 

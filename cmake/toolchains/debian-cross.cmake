@@ -1,18 +1,21 @@
 # What the toolchain files beside this one share: a build on Debian 12
-# x86-64 for another processor, with Debian's cross compiler and the
-# target's own ncurses from multiarch. Each file sets, then includes this:
+# x86-64 for another processor, with Debian's cross compilers, C++ for
+# pickone and C for the ncurses that the portable build makes for it
+# (cmake/PortableCurses.cmake). Each file sets, then includes this:
 #   CMAKE_SYSTEM_PROCESSOR   the name `uname -m` gives on the target, which
 #                            names the portable tarball
-#   PICKONE_CROSS_TRIPLET    the compiler's prefix (Debian: g++-TRIPLET)
-#   PICKONE_CROSS_MULTIARCH  the folder under /usr/lib that holds the
-#                            target's libraries (libncurses-dev:ARCH)
+#   PICKONE_CROSS_TRIPLET    the compilers' prefix (Debian: g++-TRIPLET)
+#   PICKONE_CROSS_MULTIARCH  the folder under /usr/lib that would hold the
+#                            target's libraries (multiarch)
 #   PICKONE_CROSS_EMULATOR   the program that runs the target's programs
 #                            here, if this machine cannot (qemu-user-static)
 # The hardening and lean options are those of every build (Program.cmake).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_CXX_COMPILER ${PICKONE_CROSS_TRIPLET}-g++)
+set(CMAKE_C_COMPILER ${PICKONE_CROSS_TRIPLET}-gcc)
 
-# find_library looks in /usr/lib/MULTIARCH, never in the x86-64 folder.
+# find_library looks in /usr/lib/MULTIARCH, never in the x86-64 folder
+# (the ncurses of the portable build is found before either).
 set(CMAKE_LIBRARY_ARCHITECTURE ${PICKONE_CROSS_MULTIARCH})
 # pkg-config reads the target's .pc files alone: from its default path,
 # FindCurses would take the x86-64 ncurses.pc.

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # The portable pickone on a system that has nothing else: started in a root
-# that holds only the program, as the tarball has it, and the xterm terminfo
-# entry in one of the places where distributions keep their entries (or in a
-# folder named by TERMINFO_DIRS), it shows the menu on a terminal (tmux),
-# takes Down and Enter, prints the choice and leaves the terminal's modes as
-# they were. With no entry at all it ends as curses does when it cannot
-# start: curses' message, status 1 and not a byte written to the terminal.
+# that holds only the program, as the tarball has it, it shows the menu on
+# a terminal (tmux), takes Down and Enter, prints the choice and leaves the
+# terminal's modes as they were: for every terminal it carries a
+# description of (CARRIED, the names separated by commas), with no terminfo
+# in the root at all; and for xterm with a description of the machine's in
+# one of the places where distributions keep their entries (or in a folder
+# named by TERMINFO_DIRS), which is then used, not the program's own: that
+# one sets the window's title as it hides the cursor. For a TERM that
+# neither describes, pickone's own line on stderr, status 1 and not a byte
+# written to the terminal.
 # A program for another processor is run by EMULATOR (a static one, such
 # as qemu-aarch64-static), which the root then holds beside it; "-": none.
-#   root_test.sh TARBALL WORK_DIR EMULATOR
+#   root_test.sh TARBALL WORK_DIR EMULATOR CARRIED
 set -euo pipefail
-tarball=$1 work=$2 emulator=$3
+tarball=$1 work=$2 emulator=$3 carried=$4
 
 skip() {
     echo "skipped: $*"
@@ -39,10 +43,17 @@ limit=$(awk -v s="${PICKONE_TEST_DEADLINE_SCALE:-1}" 'BEGIN { if (s <= 0) s = 1;
 rm -rf "$work"
 mkdir -p "$work"
 tar -xzf "$tarball" -C "$work" --wildcards --strip-components=1 '*/pickone'
-# The description, compiled by tic into each root that has an entry, under
-# its one name: an alias (Debian's xterm-debian) would be a second file.
+# The machine's description, compiled by tic into each root that has an
+# entry, under its one name: an alias (Debian's xterm-debian) would be a
+# second file. It is xterm's, but for the title it sets.
+title=pickone-read-the-machines-entry
 env -u TERMINFO -u TERMINFO_DIRS infocmp -x xterm |
-    awk '!/^[#\t]/ && !named { print "xterm,"; named = 1; next } { print }' >"$work/xterm.description"
+    awk '!/^[#\t]/ && !named { print "xterm,"; named = 1; next } { print }' |
+    sed "s/civis=\\\\E\\[?25l,/civis=\\\\E[?25l\\\\E]2;$title^G,/" >"$work/xterm.description"
+grep -q "civis=.*$title" "$work/xterm.description" || {
+    echo "FAIL the machine's xterm description has no civis=\\E[?25l to change"
+    exit 1
+}
 
 # tmux's sockets, in a short path of their own (a socket's path is limited
 # to about a hundred bytes); every server still running is ended at exit.
@@ -55,10 +66,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The screen without trailing blanks and empty last rows.
+# The screen without trailing blanks and empty first and last rows (a
+# terminal that cannot move the cursor, dumb, draws at the bottom).
 trimmed() {
-    awk '{ sub(/ +$/, ""); row[NR] = $0; if ($0 != "") last = NR }
-         END { for (i = 1; i <= last; i++) print row[i] }'
+    awk '{ sub(/ +$/, ""); row[NR] = $0; if ($0 != "") { last = NR; if (!first) first = NR } }
+         END { for (i = first; i <= last; i++) print row[i] }'
 }
 
 menu='Fruit
@@ -66,21 +78,26 @@ menu='Fruit
   banana
   cherry'
 
-# One row: where the entry is ("-": nowhere) and what the environment holds
-# beside TERM=xterm ("-": nothing). A root with an entry gets the menu;
-# the root without one gets curses' refusal.
-#   name          entry in              environment
+# One row: the TERM, where the machine's entry is ("-": nowhere) and what
+# the environment holds beside TERM ("-": nothing). Every terminal carried
+# has a row of its own, without an entry.
+#   name          TERM      entry in              environment
 cases='
-lib             /lib/terminfo         -
-usrShare        /usr/share/terminfo   -
-etc             /etc/terminfo         -
-terminfoDirs    /opt/terms            TERMINFO_DIRS=/opt/terms
-none            -                     -
+lib             xterm     /lib/terminfo         -
+usrShare        xterm     /usr/share/terminfo   -
+etc             xterm     /etc/terminfo         -
+terminfoDirs    xterm     /opt/terms            TERMINFO_DIRS=/opt/terms
+unknown         nosuch    -                     -
 '
+IFS=, read -r -a carried_names <<<"$carried"
+for term in "${carried_names[@]}"; do
+    cases+="carried-$term $term - -"$'\n'
+done
+unknown_line="pickone: no description of the terminal TERM=nosuch; set TERM to one that pickone carries (${carried//,/, }), or install the machine's terminal descriptions (Debian: ncurses-base, ncurses-term)"
 
 failed=0
 run_case() {
-    local name=$1 entry=$2 environment=$3
+    local name=$1 term=$2 entry=$3 environment=$4
     local dir=$work/$name
     local root=$dir/root socket=$sockets/$name
     local problems=() expected_files=pickone
@@ -114,7 +131,7 @@ run_case() {
     {
         printf 'read -r _ < %q\n' "$dir/gate"
         printf 'stty -g > %q\n' "$dir/modes.before"
-        printf 'env -i TERM=xterm %s ' "$environment"
+        printf 'env -i TERM=%q %s ' "$term" "$environment"
         printf '%q ' "${enter[@]}" "$root" "${inside[@]}"
         printf 'Fruit apple banana cherry 2> %q\n' "$dir/errors"
         printf 'status=$?\n'
@@ -129,14 +146,14 @@ run_case() {
     tm pipe-pane -o "cat > $(printf %q "$dir/terminal")"
     timeout "$limit" sh -c 'echo go > "$1"' _ "$dir/gate"
 
-    # Waits until the screen is the menu or shows the status line.
+    # Waits until the screen shows the menu or the status line.
     local screen end=$((SECONDS + limit))
     until screen=$(tm capture-pane -p | trimmed) &&
           { [ "$screen" = "$menu" ] || [[ $screen == *"-- status "* ]]; }; do
         [ $SECONDS -lt $end ] || break
         sleep 0.05
     done
-    if [ "$entry" != - ]; then
+    if [ "$term" != nosuch ]; then
         if [ "$screen" = "$menu" ]; then
             tm send-keys Down Enter
         else
@@ -146,11 +163,16 @@ run_case() {
             [ $SECONDS -lt $end ] || break
             sleep 0.05
         done
-        [ "$screen" = $'banana\n-- status 0' ] || problems+=("not the choice and status 0")
+        # A terminal with a screen of its own for programs gives the shell's
+        # back; on any other the menu stays beside the choice.
+        [[ $'\n'$screen$'\n' == *$'\nbanana\n-- status 0\n'* ]] ||
+            problems+=("not the choice and status 0")
         [ ! -s "$dir/errors" ] || problems+=("messages on stderr")
+        if [ "$entry" != - ] && ! grep -qF $'\e]2;'"$title"$'\a' "$dir/terminal"; then
+            problems+=("the machine's entry was not used")
+        fi
     else
-        [ "$(cat "$dir/errors")" = "Error opening terminal: xterm." ] ||
-            problems+=("not curses' message")
+        [ "$(cat "$dir/errors")" = "$unknown_line" ] || problems+=("not pickone's line")
         # The recorder may lag behind the screen by a moment.
         until grep -q -- '-- status' "$dir/terminal" 2>/dev/null || [ $SECONDS -ge $end ]; do
             sleep 0.05
@@ -173,9 +195,9 @@ run_case() {
     echo "  terminal got: $(od -An -c "$dir/terminal" 2>/dev/null | head -c 600)"
 }
 
-while read -r name entry environment; do
+while read -r name term entry environment; do
     if [ -n "$name" ]; then
-        run_case "$name" "$entry" "$environment"
+        run_case "$name" "$term" "$entry" "$environment"
     fi
 done <<<"$cases"
 exit $failed
