@@ -166,9 +166,9 @@ int takeTerminal(Input stdinWas) {
         return menu.failure;
     }
     int failure = 0;
-    const bool keysInPlace =
-        !keysFrom(menu, stdinWas) || (!inputClosed && isatty(STDIN_FILENO) != 0 && readable(STDIN_FILENO) &&
-                            sameTerminal(STDIN_FILENO, menu.fd));
+    const bool keysInPlace = !keysFrom(menu, stdinWas) ||
+                             (!inputClosed && isatty(STDIN_FILENO) != 0 && readable(STDIN_FILENO) &&
+                              sameTerminal(STDIN_FILENO, menu.fd));
     bool keysOpened = false;
     int keys = -1;
     if (!keysInPlace) {

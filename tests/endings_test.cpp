@@ -522,7 +522,8 @@ TEST_P(EndingsCutShortFrame, LeavesTheNextFramesWhole) {
         ASSERT_TRUE(run.waitForRead()) << pty::describe(run.finish());
     }
     if (c.by == Interruption::readerPauses) {
-        EXPECT_NE(run.output().find(redrawn, typedAt), std::string::npos)
+        // Its last bytes may still be on their way once the program waits.
+        EXPECT_TRUE(run.waitFor(redrawn, typedAt))
             << "the frame lost bytes: " << run.output().size() - typedAt << " bytes";
     }
     const std::size_t from = run.output().size();

@@ -412,8 +412,8 @@ Session::~Session() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    for (int fd : {master_, slave_, outPipe_, errPipe_, inPipe_, inWriter_, otherMaster_,
-                   otherSlave_}) {
+    for (int fd :
+         {master_, slave_, outPipe_, errPipe_, inPipe_, inWriter_, otherMaster_, otherSlave_}) {
         if (fd >= 0) {
             close(fd);
         }
