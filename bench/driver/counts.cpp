@@ -215,7 +215,8 @@ std::optional<double> optionCost(const Counts& counts) {
 
 std::optional<Count> keyCost(const Counts& counts, const CountedSize& size, Tool tool) {
     const std::optional<Count> none = countAt(counts, {size.options, 0, size.window}, tool);
-    const std::optional<Count> keys = countAt(counts, {size.options, kCountKeys, size.window}, tool);
+    const std::optional<Count> keys =
+        countAt(counts, {size.options, kCountKeys, size.window}, tool);
     if (!none || !keys) {
         return std::nullopt;
     }

@@ -90,9 +90,9 @@ struct Counting {
 // Each picker under each of `using_`, `runs` times per count, its files in
 // `dir`: with no key and with kCountKeys at each of kCountSizes, and with no
 // key at kSlopeOptions (those that draw frames); the curses floor, which
-// reads one key whatever is typed, only with no key and at the first size. Of each count, the one most runs agree on is kept (the first
-// of those that tie), and a note made of each run that failed or counted
-// otherwise.
+// reads one key whatever is typed, only with no key and at the first size. Of each count, the one
+// most runs agree on is kept (the first of those that tie), and a note made of each run that failed
+// or counted otherwise.
 Counting countAll(const std::vector<const Picker*>& present, const std::vector<Counter>& using_,
                   int runs, const std::string& dir);
 

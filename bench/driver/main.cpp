@@ -89,8 +89,9 @@ bool measureAll(const std::vector<Picker>& all, const Settings& settings) {
     std::vector<std::string> verdicts, perKey;
     for (const Scenario& scenario : kScenarios) {
         std::vector<const Picker*> cast;
-        std::copy_if(present.begin(), present.end(), std::back_inserter(cast),
-                     [&](const Picker* p) { return takesPart(p->role, p->optionsFromPipe, scenario); });
+        std::copy_if(
+            present.begin(), present.end(), std::back_inserter(cast),
+            [&](const Picker* p) { return takesPart(p->role, p->optionsFromPipe, scenario); });
         const std::vector<std::vector<Run>> results = runScenario(cast, scenario, runs);
         std::vector<Summary> summaries;
         for (std::size_t p = 0; p < cast.size(); ++p) {

@@ -54,11 +54,8 @@ Picker pickoneAt(std::string name, Role role, std::string path, bool fromPipe = 
                 return expected::kPlain + optionText(s.options - 1) + expected::kLineEnd;
             },
             // Down wraps from the last option to the first.
-            [](const Scenario& s) { return optionText(s.downs % s.options); },
-            false,
-            fromPipe};
+            [](const Scenario& s) { return optionText(s.downs % s.options); }, false, fromPipe};
 }
-
 
 // Both peers stop at the last option and show only what fits. Their first
 // frame is complete with the last piece each draws: dialog its button row
@@ -93,12 +90,9 @@ bool isPickone(Role role) {
 
 bool takesPart(Role role, bool optionsFromPipe, const Scenario& scenario) {
     switch (scenario.cast) {
-        case Cast::everyone:
-            return !optionsFromPipe;
-        case Cast::frames:
-            return !optionsFromPipe && (isPickone(role) || role == Role::writeFloor);
-        case Cast::pipeBeside:
-            return isPickone(role);
+        case Cast::everyone: return !optionsFromPipe;
+        case Cast::frames: return !optionsFromPipe && (isPickone(role) || role == Role::writeFloor);
+        case Cast::pipeBeside: return isPickone(role);
     }
     return false;
 }
@@ -131,8 +125,8 @@ std::vector<Picker> pickers(const Settings& settings) {
     }
     for (std::size_t p = 0, builds = all.size(); p < builds; ++p) {
         if (isPickone(all[p].role)) {
-            all.push_back(pickoneAt(all[p].name + ", options from a pipe", all[p].role,
-                                    all[p].path, true));
+            all.push_back(
+                pickoneAt(all[p].name + ", options from a pipe", all[p].role, all[p].path, true));
         }
     }
     return all;

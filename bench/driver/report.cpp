@@ -35,8 +35,9 @@ void printMachine(const std::vector<Picker>& all) {
             std::cout << "; " << p.name << " " << firstLine(p.path + " --version 2>&1");
         }
     }
-    std::cout << "\nTerminal: an 80x24 pseudo-terminal unless the scenario names another size, TERM="
-              << kTerm << ", LC_ALL=" << ptyio::kLocale << "\n\n";
+    std::cout
+        << "\nTerminal: an 80x24 pseudo-terminal unless the scenario names another size, TERM="
+        << kTerm << ", LC_ALL=" << ptyio::kLocale << "\n\n";
 }
 
 bool printFailures(const std::vector<Summary>& summaries) {
@@ -137,9 +138,8 @@ void printCounts(const CountedSize& size, const std::vector<const Picker*>& pres
         std::cout << "| " << present[p]->name << " | "
                   << cell(startInstructions, Tool::instructions) << " | "
                   << cell(startCalls, Tool::systemCalls) << " | "
-                  << cell(keyCost(counts[p], size, Tool::instructions), Tool::instructions)
-                  << " | " << cell(keyCost(counts[p], size, Tool::systemCalls), Tool::systemCalls)
-                  << " |\n";
+                  << cell(keyCost(counts[p], size, Tool::instructions), Tool::instructions) << " | "
+                  << cell(keyCost(counts[p], size, Tool::systemCalls), Tool::systemCalls) << " |\n";
     }
     std::cout << '\n';
 }

@@ -37,8 +37,7 @@ void printCounts(const CountedSize& size, const std::vector<const Picker*>& pres
 
 // The table of what an option adds to a start, for each picker counted at
 // both sizes of the slope.
-void printOptionCosts(const std::vector<const Picker*>& present,
-                      const std::vector<Counts>& counts);
+void printOptionCosts(const std::vector<const Picker*>& present, const std::vector<Counts>& counts);
 
 // A count of system calls as a cell: the total, then the kinds that count
 // most, "27 (21 write, 3 read, 2 rt_sigaction, 1 poll)", and what the others

@@ -151,7 +151,8 @@ Child startChild(const ptyio::Command& command, Window window, bool atRoot, bool
         rlimit stack{};
         getrlimit(RLIMIT_STACK, &stack);
         if (stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur < kStack) {
-            stack.rlim_cur = stack.rlim_max == RLIM_INFINITY ? kStack : std::min(kStack, stack.rlim_max);
+            stack.rlim_cur =
+                stack.rlim_max == RLIM_INFINITY ? kStack : std::min(kStack, stack.rlim_max);
             setrlimit(RLIMIT_STACK, &stack);
         }
         if (atRoot && chdir("/") != 0) {

@@ -94,7 +94,8 @@ std::vector<std::string> judgeCounts(const std::vector<const Picker*>& present,
     for (std::size_t p = 0; p < present.size(); ++p) {
         const std::optional<double> cost = optionCost(counts[p]);
         if (cost && isPickone(present[p]->role)) {
-            const std::string who = present[p]->role == Role::subject ? "" : present[p]->name + ": ";
+            const std::string who =
+                present[p]->role == Role::subject ? "" : present[p]->name + ": ";
             rows.push_back("| N = 1000 to " + std::to_string(kSlopeOptions) + ", K = 0 | " + who +
                            "instructions an option adds to a start | " + grouped(*cost) + " | " +
                            grouped(kInstructionsPerOption) + " | " +
