@@ -650,6 +650,9 @@ INSTANTIATE_TEST_SUITE_P(
             "stderrOnAnotherStdoutPiped", {STDERR_FILENO}, true, false, Access::asIs, false},
         // `0>/dev/tty`: the keys from a descriptor that can be read.
         OneTerminalCase{"stdinWriteOnly", {}, false, true, Access::writeOnly, false},
+        // And with stdout piped, the menu on that write-only stdin: the keys
+        // from the terminal opened again for reading.
+        OneTerminalCase{"stdinWriteOnlyStdoutPiped", {}, true, true, Access::writeOnly, false},
         // `0</dev/tty`: no menu there; stderr's, and the keys from stdin.
         OneTerminalCase{"stdinReadOnlyStdoutPiped", {}, true, false, Access::readOnly, false}),
     [](const testing::TestParamInfo<OneTerminalCase>& row) { return row.param.name; });

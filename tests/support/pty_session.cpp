@@ -638,6 +638,11 @@ bool Session::waitStopped(std::chrono::milliseconds deadline) {
             return true;
         },
         deadline);
+    // What it wrote before the stop may still be on its way: a read lets the
+    // kernel pass on all of it, as nothing more comes while it is stopped.
+    if (stopped) {
+        pump(0ms);
+    }
     return stopped;
 }
 

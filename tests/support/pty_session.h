@@ -151,6 +151,7 @@ class Session {
     std::size_t stdoutQueued() const;
     std::size_t stdoutCapacity() const;
     // Waits until pid() is stopped; false at the deadline or once it ended.
+    // Once it is, output() holds everything the program wrote before the stop.
     bool waitStopped(std::chrono::milliseconds deadline = kDeadline);
     // Waits until the program has read every byte typed so far, has handled
     // every signal sent to it and is blocked reading its standard input
