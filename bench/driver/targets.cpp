@@ -6,6 +6,12 @@ namespace driver {
 
 namespace {
 
+// What leads a count's measure: nothing for pickone itself, started with
+// its options as arguments, else the picker's name.
+std::string ledBy(const Picker& picker) {
+    return picker.role == Role::subject && !picker.optionsFromPipe ? "" : picker.name + ": ";
+}
+
 std::string verdict(const Scenario& scenario, const std::string& what, double value, double limit) {
     return "| " + scenarioName(scenario) + " | " + what + " | " + fixed(value, 2) + " | " +
            fixed(limit, 2) + " | " + (value <= limit ? "met |" : "missed |");
@@ -83,8 +89,7 @@ std::vector<std::string> judgeCounts(const std::vector<const Picker*>& present,
         for (std::size_t p = 0; floor && floor->total > 0 && p < present.size(); ++p) {
             const std::optional<Count> mine = keyCost(counts[p], size, Tool::instructions);
             if (mine && isPickone(present[p]->role)) {
-                const std::string who =
-                    present[p]->role == Role::subject ? "" : present[p]->name + ": ";
+                const std::string who = ledBy(*present[p]);
                 rows.push_back(verdict({size.options, kCountKeys, size.window},
                                        who + "instructions per key ÷ write floor's",
                                        mine->total / floor->total, limit));
@@ -94,8 +99,7 @@ std::vector<std::string> judgeCounts(const std::vector<const Picker*>& present,
     for (std::size_t p = 0; p < present.size(); ++p) {
         const std::optional<double> cost = optionCost(counts[p]);
         if (cost && isPickone(present[p]->role)) {
-            const std::string who =
-                present[p]->role == Role::subject ? "" : present[p]->name + ": ";
+            const std::string who = ledBy(*present[p]);
             rows.push_back("| N = 1000 to " + std::to_string(kSlopeOptions) + ", K = 0 | " + who +
                            "instructions an option adds to a start | " + grouped(*cost) + " | " +
                            grouped(kInstructionsPerOption) + " | " +
