@@ -52,6 +52,13 @@ constexpr const char* kUsage =
     "  255     nothing to do: no title, or no options\n"
     "  128+N   ended by signal N\n"
     "\n"
+    "Examples:\n"
+    "  git branch --format='%(refname:short)' | pickone Branch\n"
+    "  find . -name '*.log' -print0 | xargs -0r pickone \"Which log?\"\n"
+    "  mapfile -t items < list.txt; pickone Pick \"${items[@]}\" </dev/null\n"
+    "File names may hold a line feed: give them as arguments, as find and\n"
+    "xargs -0 do, rather than as lines.\n"
+    "\n"
     "pickone --help shows this, pickone --version the version.\n"
     "The manual page, man pickone, has the full detail.\n";
 

@@ -124,6 +124,7 @@ const std::vector<std::string> kUsage = {"Usage: pickone TITLE OPTION...",
                                          "  Enter",
                                          "  Ctrl-C",
                                          "  255",
+                                         "  git branch",
                                          "The manual page, man pickone"};
 
 INSTANTIATE_TEST_SUITE_P(
