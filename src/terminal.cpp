@@ -264,16 +264,40 @@ void wrapCurses(int number, struct sigaction& cursesOwn, void (*wrapper)(int), b
     sigaction(number, &wrapped, nullptr);
 }
 
+// Holds SIGTSTP and SIGWINCH from construction until release() or the end
+// of its scope; mask() is the one from before, which lets them in.
+class HeldNotes {
+  public:
+    HeldNotes() {
+        sigset_t noted;
+        sigemptyset(&noted);
+        sigaddset(&noted, SIGTSTP);
+        sigaddset(&noted, SIGWINCH);
+        sigprocmask(SIG_BLOCK, &noted, &before_);
+    }
+    HeldNotes(const HeldNotes&) = delete;
+    HeldNotes& operator=(const HeldNotes&) = delete;
+    ~HeldNotes() { release(); }
+
+    void release() {
+        if (held_) {
+            held_ = false;
+            sigprocmask(SIG_SETMASK, &before_, nullptr);
+        }
+    }
+    [[nodiscard]] const sigset_t& mask() const { return before_; }
+
+  private:
+    sigset_t before_{};
+    bool held_ = true;
+};
+
 // Curses sets SIGTSTP to SIG_IGN while it updates the screen, and a stop
 // that arrives meanwhile would be lost; held instead, it waits until the
 // update is done, and then stops the program.
 void updateScreen() {
-    sigset_t stop, before;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_BLOCK, &stop, &before);
+    const HeldNotes held;
     refresh();
-    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 // --- Keys -------------------------------------------------------------------
@@ -289,25 +313,18 @@ enum class Source {
 };
 
 // Waits in poll, using no processor time, until `fd` has something to
-// say or a stop or a resize is noted. Those two are held while the notes
-// are looked at and let in only by ppoll, so that one landing just before
-// the wait ends it instead of waiting for the next key. `readNothing`:
-// the last wait said there was input and curses then read none, so only
-// bytes still waiting say that the input goes on.
-Source awaitKey(int fd, bool readNothing) {
-    sigset_t noted, before;
-    sigemptyset(&noted);
-    sigaddset(&noted, SIGTSTP);
-    sigaddset(&noted, SIGWINCH);
-    sigprocmask(SIG_BLOCK, &noted, &before);
+// say or a stop or a resize is noted. Those two are held (HeldNotes) while
+// the notes are looked at, and `letIn` lets them in only during ppoll, so
+// that one landing just before the wait ends it instead of waiting for the
+// next key. `readNothing`: the last wait said there was input and curses
+// then read none, so only bytes still waiting say that the input goes on.
+Source awaitKey(int fd, bool readNothing, const sigset_t& letIn) {
     pollfd source{fd, POLLIN, 0};
     int ready = 0;
     if (shared.resumed == 0 && shared.resized == 0) {
-        ready = ppoll(&source, 1, nullptr, &before);
+        ready = ppoll(&source, 1, nullptr, &letIn);
     }
-    const int failure = errno;
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    if (ready == 0 || (ready < 0 && failure == EINTR)) {
+    if (ready == 0 || (ready < 0 && errno == EINTR)) {
         return Source::noted;
     }
     if (ready < 0) {
@@ -450,9 +467,15 @@ void readyForFrame() {
 }
 
 KeyRead readKey(int& key, const std::function<void()>& redraw) {
+    // Curses looks for a byte and then reads it, in two calls; a stop
+    // between them would flush the byte it saw (a resume drops what was
+    // typed) and leave its read waiting, the menu blank, for another key.
+    // Held, the stop comes in the wait or once the read is done.
+    HeldNotes held;
     Source waited = Source::noted;  // none yet
     for (;;) {
         if (shared.resumed != 0) {
+            held.release();  // a stop may cut into the redraw as anywhere
             // The rest of a frame that a stop cut into lands after curses'
             // repaint, and a stop may cut into this redraw too: each time,
             // the screen is cleared and the frame drawn again.
@@ -478,7 +501,7 @@ KeyRead readKey(int& key, const std::function<void()>& redraw) {
         if (readNothing && keysTerminalElsewhere()) {
             return KeyRead::notOurs;
         }
-        const Source source = awaitKey(STDIN_FILENO, readNothing);
+        const Source source = awaitKey(STDIN_FILENO, readNothing, held.mask());
         waited = source;
         if (source == Source::gone && state.keysFromTerminal) {
             // The terminal wakes its readers before it sends the hangup, so

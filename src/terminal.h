@@ -7,10 +7,10 @@
 // was there.
 //
 // Keys: one wait for every key. Curses' key read never waits (nodelay);
-// readKey() waits in ppoll, with SIGTSTP and SIGWINCH held from its look
-// at what they left noted until the wait begins, so that a stop or a
-// resize that lands just before the wait ends it instead of waiting for
-// the next key.
+// readKey() waits in ppoll, with SIGTSTP and SIGWINCH held everywhere else
+// in it, curses' read included, so that a stop or a resize that lands just
+// before the wait ends it instead of waiting for the next key, and a stop
+// never lands between curses' look for a byte and its read of it.
 //
 // Signals, from beginSession() until endSession() has given the terminal
 // back; one that arrives while either is under way waits until it is done:
@@ -18,8 +18,8 @@
 //  - SIGTSTP: curses restores the terminal and stops; once continued, it
 //    takes the terminal again and the next readKey() clears the screen and
 //    redraws the frame, as often as stops cut into it. One that arrives
-//    while this module has curses update the screen waits until it is done
-//    (curses would ignore it meanwhile).
+//    while this module has curses update the screen or read a key waits
+//    until that is done (curses would ignore it, or drop the key).
 //  - SIGWINCH: readKey() returns curses' KEY_RESIZE.
 //  - every other signal whose default action ends the program (SIGHUP,
 //    SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM, the real-time ones, ...): the

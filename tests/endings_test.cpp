@@ -9,12 +9,14 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "executable.h"
 #include "expected.h"
 #include "pty_session.h"
 #include "subject.h"
@@ -933,6 +935,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndingsStopAtAnyMoment,
                          [](const testing::TestParamInfo<StopCase>& row) {
                              return row.param.name;
                          });
+
+// A stop can land between curses' look for a waiting key and its read of
+// it, where no signal can be aimed from outside: a poll preloaded into the
+// program raises it there. Obeyed at once, the resume would drop the key
+// that the look found, and the read would then wait, the menu blank, for
+// another.
+TEST(EndingsStopInTheKeyRead, ComesOnceTheKeyIsRead) {
+    const std::optional<executable::Facts> program = executable::read(subject::binary());
+    if (!program || !program->interpreter ||
+        program->machine != executable::read("/proc/self/exe").value().machine) {
+        GTEST_SKIP() << subject::binary() << ": loads no library of this processor to preload";
+    }
+    pty::Options options;
+    options.jobControl = true;
+    options.environment = {{"LD_PRELOAD", PICKONE_STOP_IN_KEY_READ},
+                           {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    const termios fresh = pty::freshModes();
+    pty::Session run(kFruit, options);
+    ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
+    run.type(kEnter);
+    ASSERT_TRUE(run.waitStopped()) << run.describe();
+    EXPECT_TRUE(pty::sameModes(run.modes(), fresh)) << pty::describe(run.modes());
+    run.signal(SIGCONT);
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
+    EXPECT_NE(run.output().find("apple\r\n"), std::string::npos) << run.describe();
+    EXPECT_TRUE(pty::sameModes(run.modes(), fresh)) << pty::describe(run.modes());
+}
 
 // The program's own messages come after the terminal is back, so that they
 // stay on the user's screen rather than on the menu's.
