@@ -143,10 +143,11 @@ void prepareClosingBytes() {
 }
 
 // Makes the menu's terminal non-blocking again where the session made it
-// blocking. Safe in a signal handler.
+// blocking, and forgets that it did. Safe in a signal handler.
 void restoreMenuFlags() {
     if (shared.menuFlags >= 0) {
         fcntl(STDOUT_FILENO, F_SETFL, static_cast<int>(shared.menuFlags));
+        shared.menuFlags = -1;
     }
 }
 
@@ -429,7 +430,6 @@ int beginSession(Input stdinWas) {
         releaseEndingSignals();
         shared.shellModesFd = -1;
         restoreMenuFlags();
-        shared.menuFlags = -1;
         giveTerminalBack();
         sigprocmask(SIG_SETMASK, &before, nullptr);
         return kUnknownTerminal;
@@ -522,7 +522,6 @@ void endSession() {
     sigprocmask(SIG_BLOCK, &ours, &before);
     endwin();
     restoreMenuFlags();
-    shared.menuFlags = -1;
     shared.inSession = 0;
     for (std::size_t i = 0; i < std::size(kCursesSignals); ++i) {
         sigaction(kCursesSignals[i], &state.cursesFound[i], nullptr);
