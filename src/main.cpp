@@ -3,11 +3,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,6 +119,23 @@ void sayUnknownTerminal() {
               << std::endl;
 }
 
+void sayCannotRead(int failure) {
+    std::cerr << "pickone: cannot read the options: " << std::strerror(failure) << std::endl;
+}
+
+// The window as curses would take it is more than pickone draws in; LINES
+// and COLUMNS, which curses takes over the terminal's own size, are named
+// where they are set.
+void sayWindowTooLarge(const SessionStart& window) {
+    std::cerr << "pickone: cannot draw in a window of " << window.windowRows << " rows and "
+              << window.windowColumns << " columns"
+              << (std::getenv("LINES") != nullptr || std::getenv("COLUMNS") != nullptr
+                      ? " (LINES and COLUMNS count over the terminal's size)"
+                      : "")
+              << "; at most " << kMostRowsOrColumns << " rows or columns, " << kMostCells
+              << " cells in all" << std::endl;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -138,21 +157,36 @@ int main(int argc, char* argv[]) {
     std::string piped;
     std::vector<std::string_view> given;
     const bool fromInput = argc == 2 && holdsLines(STDIN_FILENO);
-    if (argc > 2) {
-        given.assign(argv + 2, argv + argc);
-    } else if (fromInput) {
-        if (const int failure = readAll(STDIN_FILENO, piped)) {
-            std::cerr << "pickone: cannot read the options: " << std::strerror(failure)
-                      << std::endl;
-            return kNoChoice;
+    // The options as the menu shows them: text from outside is shown to
+    // the terminal, never obeyed by it. Made once, as they never change.
+    std::vector<std::string> options;
+    std::string title;
+    // Out of memory for them, nothing is drawn: the program says so.
+    try {
+        if (argc > 2) {
+            given.assign(argv + 2, argv + argc);
+        } else if (fromInput) {
+            if (const int failure = readAll(STDIN_FILENO, piped)) {
+                sayCannotRead(failure);
+                return kNoChoice;
+            }
+            given = splitLines(piped);
         }
-        given = splitLines(piped);
-    }
 
-    // Without a title and at least one option there is nothing to choose.
-    if (argc < 2 || given.empty()) {
-        std::cout << "Nothing to do" << std::endl;
-        return kNothingToDo;
+        // Without a title and at least one option there is nothing to choose.
+        if (argc < 2 || given.empty()) {
+            std::cout << "Nothing to do" << std::endl;
+            return kNothingToDo;
+        }
+
+        options.reserve(given.size());
+        for (const std::string_view option : given) {
+            options.push_back(shown(option));
+        }
+        title = shown(argv[1]);
+    } catch (const std::bad_alloc&) {
+        sayCannotRead(ENOMEM);
+        return kNoChoice;
     }
     // The keys cannot come from the input that held the options.
     const Input stdinWas = fromInput ? Input::heldTheOptions : Input::mayHoldKeys;
@@ -160,60 +194,55 @@ int main(int argc, char* argv[]) {
         std::cerr << kNoKeys << std::endl;
         return kNoChoice;
     }
-
-    // The options as the menu shows them: text from outside is shown to
-    // the terminal, never obeyed by it. Made once, as they never change.
-    std::vector<std::string> options;
-    options.reserve(given.size());
-    for (const std::string_view option : given) {
-        options.push_back(shown(option));
-    }
-    const std::string title = shown(argv[1]);
     const int count = static_cast<int>(options.size());
     int selected = 0;
 
-    if (const int failure = beginSession(stdinWas)) {
-        if (failure == kUnknownTerminal) {
-            sayUnknownTerminal();
-        } else if (failure == kTerminalOfAnotherJob) {
+    const SessionStart start = beginSession(stdinWas);
+    switch (start.failure) {
+        case SessionStart::Failure::none: break;
+        case SessionStart::Failure::unknownTerminal: sayUnknownTerminal(); return kNoChoice;
+        case SessionStart::Failure::terminalOfAnotherJob:
             std::cerr << kNotOurs << std::endl;
-        } else {
-            std::cerr << "pickone: cannot use the terminal: " << std::strerror(failure)
+            return kNoChoice;
+        case SessionStart::Failure::windowTooLarge: sayWindowTooLarge(start); return kNoChoice;
+        case SessionStart::Failure::cannotUse:
+            std::cerr << "pickone: cannot use the terminal: " << std::strerror(start.error)
                       << std::endl;
-        }
-        return kNoChoice;
+            return kNoChoice;
     }
 
     const auto redraw = [&] { drawFrame(title, options, selected); };
     signed char last = 0;
-    do {
-        redraw();
+    try {
+        do {
+            redraw();
 
-        bool sequence = false;
-        const KeyRead read = readCommand(last, sequence, redraw);
-        if (read == KeyRead::key && sequence) {
-            if (last == kUp) {
-                --selected;
-            } else if (last == kDown) {
-                ++selected;
+            bool sequence = false;
+            const KeyRead read = readCommand(last, sequence, redraw);
+            if (read == KeyRead::key && sequence) {
+                if (last == kUp) {
+                    --selected;
+                } else if (last == kDown) {
+                    ++selected;
+                }
+                // Curses' update point after a sequence, made only where an
+                // update is pending (a resize read as the sequence's last
+                // key): curses ignores SIGTSTP while it refreshes.
+                readyForFrame();
             }
-            // Curses' update point after a sequence, made only when the
-            // screen has an update pending (a resize read as its last key
-            // leaves it touched, and its clear is made here rather than over
-            // the next frame), as readyForFrame() makes it. A deliberate
-            // change from a refresh after every sequence: that one writes
-            // nothing more, but curses ignores SIGTSTP while it runs, so a
-            // Ctrl-Z typed just after an arrow key was lost with the keys
-            // after it.
-            readyForFrame();
-        }
-        if (read != KeyRead::key) {
-            endSession();
-            std::cerr << (read == KeyRead::notOurs ? kNotOurs : kInputEnded) << std::endl;
-            return kNoChoice;
-        }
-        selected = wrap(selected, 0, count);
-    } while (last != kEnter);
+            if (read != KeyRead::key) {
+                endSession();
+                std::cerr << (read == KeyRead::notOurs ? kNotOurs : kInputEnded) << std::endl;
+                return kNoChoice;
+            }
+            selected = wrap(selected, 0, count);
+        } while (last != kEnter);
+    } catch (const std::bad_alloc&) {
+        // Each frame draws a copy of the options, which may find no memory.
+        endSession();
+        std::cerr << "pickone: cannot show the options: " << std::strerror(ENOMEM) << std::endl;
+        return kNoChoice;
+    }
 
     endSession();
     // Status 0 only once the whole line has reached standard output.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -41,6 +42,7 @@ struct ForHandlers {
     // Set by the wrapped curses handlers: a resume after a stop, a resize.
     volatile std::sig_atomic_t resumed = 0;
     volatile std::sig_atomic_t resized = 0;
+    volatile std::sig_atomic_t continued = 0;  // by SIGCONT, which may follow any stop
     // The handlers that those wrappers call.
     struct sigaction cursesStop {};
     struct sigaction cursesResize {};
@@ -49,6 +51,20 @@ struct ForHandlers {
 
     termios shellModes{};
     int shellModesFd = -1;  // -1: there are no terminal modes to restore
+    // The modes the session runs in, put back after a stop that this
+    // module makes itself, or after a continue that follows another
+    // program's change of them (a shell's, after SIGSTOP).
+    termios programModes{};
+    volatile std::sig_atomic_t programModesSaved = 0;
+    // Set while the terminal is given back for a stop by SIGTTIN or
+    // SIGTTOU, until it is taken again.
+    volatile std::sig_atomic_t givenBack = 0;
+
+    // Where the keys are read, and whether the keys typed ahead are thrown
+    // away at a stop or an ending: where the session has set the terminal's
+    // NOFLSH, its stop and interrupt keys no longer do it themselves.
+    volatile std::sig_atomic_t keysFd = STDIN_FILENO;
+    volatile std::sig_atomic_t flushKeys = 0;
     // The file status flags of the menu's terminal, when the session has
     // made it blocking (see beginSession()); -1: nothing to put back.
     volatile std::sig_atomic_t menuFlags = -1;
@@ -59,12 +75,27 @@ struct ForHandlers {
     char closingBytes[2][256]{};
     std::size_t closingLength[2]{};
     volatile std::sig_atomic_t closingCurrent = 0;
+    // What takes the terminal again after such a stop: the alternate
+    // screen and the hidden cursor. The screen is cleared and the frame
+    // drawn again by the next readKey().
+    char openingBytes[128]{};
+    std::size_t openingLength = 0;
+    // The handler of SIGTTIN and SIGTTOU, installed again after each stop.
+    struct sigaction jobStop {};
 };
+
+// Those that job control brings besides SIGTSTP, handled by this module
+// when found at their default action: a continue, which may follow a stop
+// that no handler saw (SIGSTOP), and the stops of a job that uses a
+// terminal it does not own.
+constexpr int kJobSignals[] = {SIGCONT, SIGTTIN, SIGTTOU};
 
 struct SessionState {
     ForHandlers handlers;  // read by the signal handlers
     struct sigaction cursesFound[std::size(kCursesSignals)]{};
-    bool keysFromTerminal = false;  // which sends SIGHUP when it goes
+    struct sigaction jobFound[std::size(kJobSignals)]{};
+    bool stdinIsTerminal = false;  // the keys' terminal, which sends SIGHUP when it goes
+    FILE* keys = nullptr;          // the keys' own descriptor, as curses reads it
 };
 
 SessionState state;
@@ -101,6 +132,7 @@ sigset_t sessionSignals() {
     forEachEnding([&](int number) { sigaddset(&set, number); });
     sigaddset(&set, SIGTSTP);
     sigaddset(&set, SIGWINCH);
+    sigaddset(&set, SIGCONT);
     return set;
 }
 
@@ -142,6 +174,16 @@ void prepareClosingBytes() {
     shared.closingCurrent = next;
 }
 
+// What takes the terminal again after a stop that gave it back: the
+// alternate screen, where the description has one, and the cursor hidden.
+void prepareOpeningBytes() {
+    std::string bytes;
+    append(bytes, enter_ca_mode);
+    append(bytes, cursor_invisible);
+    shared.openingLength = std::min(bytes.size(), sizeof shared.openingBytes);
+    std::memcpy(shared.openingBytes, bytes.data(), shared.openingLength);
+}
+
 // Makes the menu's terminal non-blocking again where the session made it
 // blocking, and forgets that it did. Safe in a signal handler.
 void restoreMenuFlags() {
@@ -151,21 +193,56 @@ void restoreMenuFlags() {
     }
 }
 
-// Does what curses' end would, then ends the program by the same signal,
-// so that the caller sees it (and a core dump is made where the limits
-// allow one).
-void leaveOnSignal(int number) {
-    if (shared.inSession != 0) {
-        const int at = shared.closingCurrent;
-        std::atomic_signal_fence(std::memory_order_acquire);
-        // Nothing is left to do if it fails: the program ends either way.
-        static_cast<void>(
-            writeAll(STDOUT_FILENO, shared.closingBytes[at], shared.closingLength[at]));
-        if (shared.shellModesFd >= 0) {
-            tcsetattr(shared.shellModesFd, TCSANOW, &shared.shellModes);
-        }
-        restoreMenuFlags();
+// Throws away the keys typed ahead, where the terminal's NOFLSH keeps its
+// own stop and interrupt keys from doing it. Safe in a signal handler.
+void flushTypedAhead() {
+    if (shared.flushKeys != 0) {
+        tcflush(shared.keysFd, TCIFLUSH);
     }
+}
+
+// Leaves the terminal as curses' end would: its closing bytes, then the
+// shell's modes. Safe in a signal handler; nothing is left to do if a step
+// fails.
+void giveTerminalAsCursesWould() {
+    flushTypedAhead();
+    const int at = shared.closingCurrent;
+    std::atomic_signal_fence(std::memory_order_acquire);
+    static_cast<void>(writeAll(STDOUT_FILENO, shared.closingBytes[at], shared.closingLength[at]));
+    if (shared.shellModesFd >= 0) {
+        tcsetattr(shared.shellModesFd, TCSANOW, &shared.shellModes);
+    }
+}
+
+// Whether this program's job is the terminal's foreground, where it may
+// change the modes and draw without stopping or disturbing another job.
+bool ownsTerminal() {
+    const pid_t foreground = tcgetpgrp(STDOUT_FILENO);
+    return foreground > 0 && foreground == getpgrp();
+}
+
+// Puts the session's modes back, and, after a stop that gave the terminal
+// back, its alternate screen and hidden cursor; the next readKey() clears
+// the screen and draws the frame. Only where the job owns the terminal: a
+// job continued in the background takes it once it is brought to the
+// foreground. Safe in a signal handler.
+void takeTerminalAgain() {
+    if (shared.inSession == 0 || !ownsTerminal()) {
+        return;
+    }
+    if (shared.givenBack != 0) {
+        static_cast<void>(writeAll(STDOUT_FILENO, shared.openingBytes, shared.openingLength));
+        shared.givenBack = 0;
+    }
+    if (shared.programModesSaved != 0 && shared.shellModesFd >= 0) {
+        tcsetattr(shared.shellModesFd, TCSANOW, &shared.programModes);
+    }
+    shared.resumed = 1;
+}
+
+// Gives `number` its default action and lets it in, then sends it: the
+// program ends, or stops until continued.
+void actAsByDefault(int number) {
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
@@ -175,8 +252,46 @@ void leaveOnSignal(int number) {
     sigaddset(&only, number);
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
     raise(number);
+}
+
+// Does what curses' end would, then ends the program by the same signal,
+// so that the caller sees it (and a core dump is made where the limits
+// allow one).
+void leaveOnSignal(int number) {
+    if (shared.inSession != 0) {
+        giveTerminalAsCursesWould();
+        restoreMenuFlags();
+    }
+    actAsByDefault(number);
     // cppcheck-suppress unreachableCode ; in case the default action returns
     _exit(128 + number);
+}
+
+// SIGTTIN and SIGTTOU stop the program as SIGTSTP does. Sent to a job in
+// the foreground, the terminal is given back first and taken again once
+// continued; a job in the background (whose use of the terminal the kernel
+// stops) has nothing of the terminal to give back, and only stops.
+void stopForJobControl(int number) {
+    const int interrupted = errno;
+    if (shared.inSession != 0 && shared.givenBack == 0 && ownsTerminal()) {
+        giveTerminalAsCursesWould();
+        shared.givenBack = 1;
+    }
+    actAsByDefault(number);
+    // Continued; or not stopped at all, as in an orphaned process group.
+    sigaction(number, &shared.jobStop, nullptr);
+    takeTerminalAgain();
+    errno = interrupted;
+}
+
+// A continue may follow a stop that no handler saw (SIGSTOP), while which
+// a shell put its own modes on the terminal: readKey() puts the session's
+// back, and draws the frame again whole. Not here: a continue also lands
+// inside curses' own resume after SIGTSTP, which takes the modes it finds
+// then as the shell's.
+void continueThenNote(int /*number*/) {
+    shared.continued = 1;
+    shared.resumed = 1;
 }
 
 // Curses takes the modes from its output, or from standard error when
@@ -185,6 +300,39 @@ void saveShellModes() {
     const int fd = isatty(STDOUT_FILENO) != 0 ? STDOUT_FILENO : STDERR_FILENO;
     if (tcgetattr(fd, &shared.shellModes) == 0) {
         shared.shellModesFd = fd;
+    }
+}
+
+void saveProgramModes() {
+    if (shared.shellModesFd >= 0 &&
+        tcgetattr(shared.shellModesFd, &shared.programModes) == 0) {
+        shared.programModesSaved = 1;
+    }
+}
+
+// SIGCONT, SIGTTIN and SIGTTOU, where found at their default action, get
+// this module's handlers until endSession(); as found otherwise.
+void catchJobSignals() {
+    struct sigaction continued {};
+    continued.sa_handler = continueThenNote;
+    continued.sa_flags = SA_RESTART;
+    sigemptyset(&continued.sa_mask);
+    shared.jobStop.sa_handler = stopForJobControl;
+    shared.jobStop.sa_flags = SA_RESTART;
+    sigfillset(&shared.jobStop.sa_mask);
+    for (std::size_t i = 0; i < std::size(kJobSignals); ++i) {
+        const int number = kJobSignals[i];
+        sigaction(number, nullptr, &state.jobFound[i]);
+        const struct sigaction& found = state.jobFound[i];
+        if ((found.sa_flags & SA_SIGINFO) == 0 && found.sa_handler == SIG_DFL) {
+            sigaction(number, number == SIGCONT ? &continued : &shared.jobStop, nullptr);
+        }
+    }
+}
+
+void releaseJobSignals() {
+    for (std::size_t i = 0; i < std::size(kJobSignals); ++i) {
+        sigaction(kJobSignals[i], &state.jobFound[i], nullptr);
     }
 }
 
@@ -230,6 +378,7 @@ void releaseEndingSignals() {
 // so that readKey() learns of them even when no read was under way.
 void stopThenNote(int number) {
     const int interrupted = errno;
+    flushTypedAhead();
     shared.cursesStop.sa_handler(number);
     shared.resumed = 1;
     errno = interrupted;
@@ -245,6 +394,7 @@ void resizeThenNote(int number) {
 // Curses ends the program on SIGINT and SIGTERM, with _exit() once it has
 // given the terminal back: the terminal's file status flags go back first.
 void restoreThenEnd(int number) {
+    flushTypedAhead();
     restoreMenuFlags();
     (number == SIGINT ? shared.cursesInterrupt : shared.cursesTerminate).sa_handler(number);
 }
@@ -274,6 +424,7 @@ class HeldNotes {
         sigemptyset(&noted);
         sigaddset(&noted, SIGTSTP);
         sigaddset(&noted, SIGWINCH);
+        sigaddset(&noted, SIGCONT);
         sigprocmask(SIG_BLOCK, &noted, &before_);
     }
     HeldNotes(const HeldNotes&) = delete;
@@ -299,6 +450,78 @@ class HeldNotes {
 void updateScreen() {
     const HeldNotes held;
     refresh();
+}
+
+// --- The keys' descriptor ------------------------------------------------
+//
+// Curses looks for a key (poll) and then reads it, in two calls. A typed
+// Ctrl-Z or Ctrl-C between them flushes the terminal's input, and another
+// reader of the terminal may take the byte: on a blocking descriptor the
+// read would then wait for the next key, with a stop held meanwhile. So
+// the keys are read through an open of their own of the terminal, which
+// is non-blocking: a read finds the byte or returns at once, and the one
+// wait is readKey()'s ppoll. Being a file of its own, it leaves the menu's
+// writes blocking, and what other programs sharing the terminal see.
+
+// Whether two descriptors lead to the same terminal device.
+bool sameDevice(int a, int b) {
+    unsigned first = 0, second = 0;
+    return ioctl(a, TIOCGDEV, &first) == 0 && ioctl(b, TIOCGDEV, &second) == 0 && first == second;
+}
+
+// Opens the terminal on standard input again, for the keys. Where it
+// cannot be (no name for it, no descriptor left, a device that refuses a
+// second open), state.keys stays null and the keys are read from standard
+// input itself. The descriptor is never one of the standard streams: one
+// closed at start stays closed.
+void openKeysAgain() {
+    const char* const name = ttyname(STDIN_FILENO);
+    int fd = name == nullptr ? -1 : open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && fd <= STDERR_FILENO) {
+        const int high = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        close(fd);
+        fd = high;
+    }
+    if (fd >= 0 && !sameDevice(fd, STDIN_FILENO)) {
+        close(fd);
+        fd = -1;
+    }
+    if (fd >= 0) {
+        state.keys = fdopen(fd, "r");
+        if (state.keys == nullptr) {
+            close(fd);
+        }
+    }
+}
+
+void forgetKeys() {
+    if (state.keys != nullptr) {
+        std::fclose(state.keys);
+        state.keys = nullptr;
+    }
+    shared.keysFd = STDIN_FILENO;
+    shared.flushKeys = 0;
+}
+
+// Where the keys are read from the terminal on standard input itself, its
+// NOFLSH is set for the session, so that a typed stop or interrupt leaves
+// the input alone and curses' read finds the byte its look saw; the keys
+// typed ahead are then thrown away at a stop or an ending instead, as the
+// terminal would have.
+void keepTypedKeysWhereNeeded() {
+    if (state.keys != nullptr) {
+        shared.keysFd = fileno(state.keys);
+        return;
+    }
+    termios modes{};
+    if (!state.stdinIsTerminal || tcgetattr(STDIN_FILENO, &modes) != 0) {
+        return;
+    }
+    modes.c_lflag |= NOFLSH;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &modes) == 0) {
+        shared.flushKeys = 1;
+        def_prog_mode();  // so that curses' resume after a stop sets it again
+    }
 }
 
 // --- Keys -------------------------------------------------------------------
@@ -344,7 +567,7 @@ Source awaitKey(int fd, bool readNothing, const sigset_t& letIn) {
 // from the background that fails rather than stops (SIGTTIN ignored, or an
 // orphaned process group) cannot succeed until that changes.
 bool keysTerminalElsewhere() {
-    if (!state.keysFromTerminal) {
+    if (!state.stdinIsTerminal) {
         return false;
     }
     const pid_t foreground = tcgetpgrp(STDIN_FILENO);
@@ -395,28 +618,84 @@ void makeMenuBlocking() {
     }
 }
 
+// LINES or COLUMNS where it holds a number that curses takes, as it reads
+// them: above 0, within an int, with nothing after it; else -1.
+long sizeFromEnvironment(const char* name) {
+    const char* const value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        return -1;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(value, &end, 0);
+    if (errno != 0 || *end != '\0' || number <= 0 || number > INT_MAX) {
+        return -1;
+    }
+    return number;
+}
+
+// The window's size as curses takes it: LINES and COLUMNS over the
+// terminal's own.
+SessionStart windowToDrawIn() {
+    SessionStart window;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
+        window.windowRows = size.ws_row;
+        window.windowColumns = size.ws_col;
+    }
+    if (const long high = sizeFromEnvironment("LINES"); high > 0) {
+        window.windowRows = high;
+    }
+    if (const long wide = sizeFromEnvironment("COLUMNS"); wide > 0) {
+        window.windowColumns = wide;
+    }
+    if (window.windowRows > kMostRowsOrColumns || window.windowColumns > kMostRowsOrColumns ||
+        window.windowRows * window.windowColumns > kMostCells) {
+        window.failure = SessionStart::Failure::windowTooLarge;
+    }
+    return window;
+}
+
+// Puts the terminal in place and checks that curses can start on it, with
+// the keys' own descriptor where one can be opened.
+SessionStart useTerminal(Input stdinWas, const sigset_t& before) {
+    if (const int failure = takeTerminal(stdinWas)) {
+        return {SessionStart::Failure::cannotUse, failure};
+    }
+    state.stdinIsTerminal = isatty(STDIN_FILENO) != 0;
+    if (state.stdinIsTerminal) {
+        openKeysAgain();
+    }
+    // The keys' own descriptor is given up rather than the room curses
+    // needs: then they are read from standard input.
+    if (state.keys != nullptr && roomForCurses() != 0) {
+        forgetKeys();
+    }
+    if (const int failure = roomForCurses()) {
+        return {SessionStart::Failure::cannotUse, failure};
+    }
+    if (drawsOnAnotherJob(before)) {
+        return {SessionStart::Failure::terminalOfAnotherJob};
+    }
+    return windowToDrawIn();
+}
+
 }  // namespace
 
-int beginSession(Input stdinWas) {
+SessionStart beginSession(Input stdinWas) {
     const sigset_t ours = sessionSignals();
     sigset_t before;
     sigprocmask(SIG_BLOCK, &ours, &before);
-    int failure = takeTerminal(stdinWas);
-    if (failure == 0) {
-        failure = roomForCurses();
-    }
-    if (failure == 0 && drawsOnAnotherJob(before)) {
-        failure = kTerminalOfAnotherJob;
-    }
-    if (failure != 0) {
+    SessionStart start = useTerminal(stdinWas, before);
+    if (start.failure != SessionStart::Failure::none) {
+        forgetKeys();
         giveTerminalBack();
         sigprocmask(SIG_SETMASK, &before, nullptr);
-        return failure;
+        return start;
     }
     for (std::size_t i = 0; i < std::size(kCursesSignals); ++i) {
         sigaction(kCursesSignals[i], nullptr, &state.cursesFound[i]);
     }
-    state.keysFromTerminal = isatty(STDIN_FILENO) != 0;
     makeMenuBlocking();
     saveShellModes();
     catchEndingSignals(false);  // no handler runs before the closing bytes are made
@@ -426,13 +705,14 @@ int beginSession(Input stdinWas) {
     if (term == nullptr || *term == '\0') {
         term = "unknown";
     }
-    if (newterm(term, stdout, stdin) == nullptr) {
+    if (newterm(term, stdout, state.keys != nullptr ? state.keys : stdin) == nullptr) {
         releaseEndingSignals();
         shared.shellModesFd = -1;
         restoreMenuFlags();
+        forgetKeys();
         giveTerminalBack();
         sigprocmask(SIG_SETMASK, &before, nullptr);
-        return kUnknownTerminal;
+        return {SessionStart::Failure::unknownTerminal};
     }
     def_prog_mode();
     cbreak();
@@ -442,19 +722,23 @@ int beginSession(Input stdinWas) {
     // it begins would leave the menu blank after `fg`: readKey() waits in
     // ppoll, which looks at the stop.
     nodelay(stdscr, TRUE);
+    keepTypedKeysWhereNeeded();
+    saveProgramModes();
     prepareClosingBytes();
+    prepareOpeningBytes();
     catchEndingSignals(true);  // those curses left at their default
     // Without SA_RESTART, a key read that a stop broke into fails instead
     // of going on, and readKey() draws.
     wrapCurses(SIGTSTP, shared.cursesStop, stopThenNote, false);
     wrapCurses(SIGWINCH, shared.cursesResize, resizeThenNote, true);
-    if (shared.menuFlags >= 0) {
+    if (shared.menuFlags >= 0 || shared.flushKeys != 0) {
         wrapCurses(SIGINT, shared.cursesInterrupt, restoreThenEnd, true);
         wrapCurses(SIGTERM, shared.cursesTerminate, restoreThenEnd, true);
     }
+    catchJobSignals();
     shared.inSession = 1;
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    return 0;
+    return start;
 }
 
 void readyForFrame() {
@@ -481,6 +765,12 @@ KeyRead readKey(int& key, const std::function<void()>& redraw) {
             // the screen is cleared and the frame drawn again.
             while (shared.resumed != 0) {
                 shared.resumed = 0;
+                if (shared.continued != 0) {
+                    shared.continued = 0;
+                    if (ownsTerminal()) {
+                        reset_prog_mode();
+                    }
+                }
                 clearok(stdscr, TRUE);
                 updateScreen();
                 redraw();
@@ -501,9 +791,9 @@ KeyRead readKey(int& key, const std::function<void()>& redraw) {
         if (readNothing && keysTerminalElsewhere()) {
             return KeyRead::notOurs;
         }
-        const Source source = awaitKey(STDIN_FILENO, readNothing, held.mask());
+        const Source source = awaitKey(shared.keysFd, readNothing, held.mask());
         waited = source;
-        if (source == Source::gone && state.keysFromTerminal) {
+        if (source == Source::gone && state.stdinIsTerminal) {
             // The terminal wakes its readers before it sends the hangup, so
             // the failed read can come first: end by the hangup all the same
             // (ignored under nohup, and then the input has ended).
@@ -520,12 +810,16 @@ void endSession() {
     const sigset_t ours = sessionSignals();
     sigset_t before;
     sigprocmask(SIG_BLOCK, &ours, &before);
+    // A stop by SIGTTIN or SIGTTOU inside endwin() is the default one: the
+    // terminal is on its way back, and must not be taken again.
+    releaseJobSignals();
     endwin();
     restoreMenuFlags();
     shared.inSession = 0;
     for (std::size_t i = 0; i < std::size(kCursesSignals); ++i) {
         sigaction(kCursesSignals[i], &state.cursesFound[i], nullptr);
     }
+    forgetKeys();
     giveTerminalBack();
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }

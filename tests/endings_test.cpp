@@ -936,12 +936,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndingsStopAtAnyMoment,
                              return row.param.name;
                          });
 
-// A stop can land between curses' look for a waiting key and its read of
-// it, where no signal can be aimed from outside: a poll preloaded into the
-// program raises it there. Obeyed at once, the resume would drop the key
-// that the look found, and the read would then wait, the menu blank, for
-// another.
-TEST(EndingsStopInTheKeyRead, ComesOnceTheKeyIsRead) {
+// A stop at a moment no signal from outside can be aimed at, made there by
+// a library preloaded into pickone (support/stop_at.cpp): between curses'
+// look for a waiting key and its read of it, or inside the session's start
+// or end. A stop typed at the terminal also flushes its input, so the key
+// that curses' look saw is gone before its read: the stop is obeyed all the
+// same, and the menu comes back whole after `fg`; one that is only raised
+// leaves the key, which is kept. Where the terminal cannot be opened again
+// for the keys, a typed stop leaves the key too. A stop inside the
+// session's end leaves the terminal in its own modes for good.
+struct KeyReadStopCase {
+    const char* name;
+    const char* at;  // STOP_AT
+    const char* as;  // STOP_AS
+    bool noTerminalName;
+    bool keyKept;  // the Enter typed before the stop still counts
+};
+
+void PrintTo(const KeyReadStopCase& c, std::ostream* os) { *os << c.name; }
+
+class EndingsStopInTheKeyRead : public testing::TestWithParam<KeyReadStopCase> {};
+
+TEST_P(EndingsStopInTheKeyRead, IsObeyedAndTheMenuComesBack) {
+    const KeyReadStopCase& c = GetParam();
     const std::optional<executable::Facts> program = executable::read(subject::binary());
     if (!program || !program->interpreter ||
         program->machine != executable::read("/proc/self/exe").value().machine) {
@@ -949,20 +966,40 @@ TEST(EndingsStopInTheKeyRead, ComesOnceTheKeyIsRead) {
     }
     pty::Options options;
     options.jobControl = true;
-    options.environment = {{"LD_PRELOAD", PICKONE_STOP_IN_KEY_READ},
-                           {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    options.environment = {{"LD_PRELOAD", PICKONE_STOP_AT},
+                           {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+                           {"STOP_AT", c.at},
+                           {"STOP_AS", c.as},
+                           {"NO_TERMINAL_NAME", c.noTerminalName ? "1" : "0"}};
     const termios fresh = pty::freshModes();
+    const std::string frame = "Fruit\n" + optionLines({"apple", "banana", "cherry"}, 0);
     pty::Session run(kFruit, options);
-    ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
-    run.type(kEnter);
-    ASSERT_TRUE(run.waitStopped()) << run.describe();
+    if (std::string_view(c.at) != "newterm") {
+        ASSERT_TRUE(run.waitFor(frame)) << run.describe();
+        run.type(kEnter);
+    }
+    ASSERT_TRUE(run.waitStopped()) << "the stop was not obeyed\n" << run.describe();
     EXPECT_TRUE(pty::sameModes(run.modes(), fresh)) << pty::describe(run.modes());
+    const std::size_t stoppedAt = run.output().size();
     run.signal(SIGCONT);
+    if (!c.keyKept) {
+        ASSERT_TRUE(run.waitFor(frame, stoppedAt)) << "no menu after fg\n" << run.describe();
+        run.type(kEnter);
+    }
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
-    EXPECT_NE(run.output().find("apple\r\n"), std::string::npos) << run.describe();
+    EXPECT_EQ(terminfo::afterEnd(run.output(), "xterm"), "apple\r\n") << run.describe();
     EXPECT_TRUE(pty::sameModes(run.modes(), fresh)) << pty::describe(run.modes());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndingsStopInTheKeyRead,
+    testing::Values(KeyReadStopCase{"typed", "keyRead", "typed", false, false},
+                    KeyReadStopCase{"raised", "keyRead", "raised", false, true},
+                    KeyReadStopCase{"typedWithNoSecondOpen", "keyRead", "typed", true, true},
+                    KeyReadStopCase{"typedAsTheSessionBegins", "newterm", "typed", false, false},
+                    KeyReadStopCase{"typedAsTheSessionEnds", "endwin", "typed", false, true}),
+    [](const testing::TestParamInfo<KeyReadStopCase>& row) { return row.param.name; });
 
 // The program's own messages come after the terminal is back, so that they
 // stay on the user's screen rather than on the menu's.
