@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -304,8 +304,7 @@ void saveShellModes() {
 }
 
 void saveProgramModes() {
-    if (shared.shellModesFd >= 0 &&
-        tcgetattr(shared.shellModesFd, &shared.programModes) == 0) {
+    if (shared.shellModesFd >= 0 && tcgetattr(shared.shellModesFd, &shared.programModes) == 0) {
         shared.programModesSaved = 1;
     }
 }

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "executable.h"
 #include "expected.h"
 #include "pty_session.h"
 #include "subject.h"
@@ -94,6 +97,68 @@ INSTANTIATE_TEST_SUITE_P(
                                 "TERM=no" + form("^[") + "]2;x" + form("^G") + "such"},
                     UnknownCase{"stdoutPipedAlone", "nosuch", "", true}),
     [](const testing::TestParamInfo<UnknownCase>& row) { return row.param.name; });
+
+// A window larger than curses can hold (its sizes are 16-bit), or than it
+// makes its screens for without taking seconds and gigabytes, is named in a
+// message of its own, with the size curses would take: LINES and COLUMNS
+// over the terminal's own. Nothing reaches the terminal. One just inside
+// the bound is drawn in.
+struct WindowCase {
+    const char* name;
+    unsigned short rows, columns;  // the terminal's own
+    std::vector<ptyio::Setting> environment;
+    std::string size;  // as the message gives it; empty: the menu is drawn
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
+class LimitsHugeWindow : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(LimitsHugeWindow, IsNamedInAMessageOfItsOwn) {
+    const WindowCase& c = GetParam();
+    pty::Options options;
+    options.rows = c.rows;
+    options.columns = c.columns;
+    options.environment = c.environment;
+    pty::Session run(kFruit, options);
+    if (c.size.empty()) {
+        ASSERT_TRUE(run.waitFor("cherry" + kLineEnd)) << run.describe();
+        run.type(kEnter);
+    }
+    const pty::Ending end = run.finish();
+    if (c.size.empty()) {
+        EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
+        EXPECT_EQ(terminfo::afterEnd(run.output(), "xterm"), "apple\r\n") << run.describe();
+        return;
+    }
+    EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
+    EXPECT_EQ(run.errors(), "pickone: cannot draw in a window of " + c.size +
+                                "; at most 32767 rows or columns, 1048576 cells in all\n");
+    EXPECT_EQ(run.output(), "") << run.describe();
+    EXPECT_TRUE(pty::sameModes(run.modes(), pty::freshModes())) << run.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LimitsHugeWindow,
+    testing::Values(
+        WindowCase{"rowsPast16Bits", 32768, 80, {}, "32768 rows and 80 columns"},
+        WindowCase{"columnsPast16Bits", 24, 40000, {}, "24 rows and 40000 columns"},
+        WindowCase{"largestCursesHolds", 32767, 32767, {}, "32767 rows and 32767 columns"},
+        WindowCase{"linesPast16Bits",
+                   24,
+                   80,
+                   {{"LINES", "40000"}},
+                   "40000 rows and 80 columns (LINES and COLUMNS count over the terminal's size)"},
+        WindowCase{"columnsPastTheCells",
+                   24,
+                   80,
+                   {{"COLUMNS", "0x10000"}},
+                   "24 rows and 65536 columns (LINES and COLUMNS count over the terminal's size)"},
+        // Too large for an int, which curses then ignores, as it does 0.
+        WindowCase{
+            "columnsCursesIgnores", 24, 80, {{"COLUMNS", "99999999999"}, {"LINES", "0"}}, ""},
+        WindowCase{"justInside", 1024, 1024, {}, ""}),
+    [](const testing::TestParamInfo<WindowCase>& row) { return row.param.name; });
 
 // A menu taller or wider than the screen is drawn in full and the terminal
 // scrolls; the keys still work on the whole list.
@@ -317,5 +382,60 @@ INSTANTIATE_TEST_SUITE_P(
                     HugeCase{"fiftyThousandLinesFromAPipe", fiftyThousand, kUp, 49999, true},
                     HugeCase{"oneOptionOf100KB", oneOf100KB, kDown, 1}),
     [](const testing::TestParamInfo<HugeCase>& row) { return row.param.name; });
+
+// Out of memory while the options are read or made ready to show, pickone
+// says so and draws nothing, rather than ending by std::bad_alloc. The
+// address space is limited, which a sanitizer's shadow memory or an
+// emulator cannot start in.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+struct MemoryCase {
+    const char* name;
+    std::string line;  // the input is this line over and over
+    std::size_t size;  // bytes in all
+};
+
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
+
+class LimitsOutOfMemory : public testing::TestWithParam<MemoryCase> {};
+
+TEST_P(LimitsOutOfMemory, IsSaidAndNothingIsDrawn) {
+    const MemoryCase& c = GetParam();
+    const std::optional<executable::Facts> program = executable::read(subject::binary());
+    if (kSanitized || !program ||
+        program->machine != executable::read("/proc/self/exe").value().machine) {
+        GTEST_SKIP() << "a sanitizer or an emulator cannot start with its address space limited";
+    }
+    pty::Options options;
+    options.addressSpaceLimitMiB = 96;
+    std::string input;
+    input.reserve(c.size);
+    while (input.size() < c.size) {
+        input += c.line;
+    }
+    options.input = std::move(input);
+    pty::Session run(subject::command("Big", {}), options);
+    const pty::Ending end = run.finish(timing::scaled(std::chrono::seconds(60)));
+    EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
+    EXPECT_EQ(run.errors(), "pickone: cannot read the options: Cannot allocate memory\n");
+    EXPECT_EQ(run.output(), "") << run.describe();
+}
+
+constexpr std::size_t kMiB = std::size_t{1} << 20U;
+
+INSTANTIATE_TEST_SUITE_P(Cases, LimitsOutOfMemory,
+                         // The lines' views take 16 bytes for each 2 of input; the one line's
+                         // room doubles past the limit while it is read.
+                         testing::Values(MemoryCase{"manyShortLines", "y\n", 32 * kMiB},
+                                         MemoryCase{"oneLongLine", "y", 40 * kMiB}),
+                         [](const testing::TestParamInfo<MemoryCase>& row) {
+                             return row.param.name;
+                         });
 
 }  // namespace

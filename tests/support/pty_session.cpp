@@ -378,6 +378,11 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
             const rlimit descriptors{limit, limit};
             setrlimit(RLIMIT_NOFILE, &descriptors);
         }
+        if (options.addressSpaceLimitMiB > 0) {
+            const auto limit = static_cast<rlim_t>(options.addressSpaceLimitMiB) << 20U;
+            const rlimit space{limit, limit};
+            setrlimit(RLIMIT_AS, &space);
+        }
         if (options.jobControl) {
             runAsJob(command, options.ignoreStop, options.background, options.backgroundStops);
         }

@@ -72,6 +72,9 @@ struct Options {
     // The most descriptors the program may have open (`ulimit -n`); 0: as
     // the caller's.
     int descriptorLimit = 0;
+    // The most address space the program may use (`ulimit -v`), in MiB; 0:
+    // as the caller's.
+    long addressSpaceLimitMiB = 0;
     // Applied last to the environment described above.
     std::vector<ptyio::Setting> environment;
     // Runs the program as a job of a stand-in shell, so that the terminal's
