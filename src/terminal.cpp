@@ -523,6 +523,22 @@ void keepTypedKeysWhereNeeded() {
     }
 }
 
+// After a continue: the session's modes, where the job owns the terminal,
+// and the window's size, which may have changed while the terminal was
+// another job's and no SIGWINCH came: one is sent, and curses' next read
+// returns KEY_RESIZE, as for any resize.
+void takeModesAgain() {
+    if (!ownsTerminal()) {
+        return;
+    }
+    reset_prog_mode();
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+        (size.ws_row != LINES || size.ws_col != COLS)) {
+        raise(SIGWINCH);
+    }
+}
+
 // --- Keys -------------------------------------------------------------------
 
 // What the key source is doing, asked after curses reported no key: it
@@ -766,9 +782,7 @@ KeyRead readKey(int& key, const std::function<void()>& redraw) {
                 shared.resumed = 0;
                 if (shared.continued != 0) {
                     shared.continued = 0;
-                    if (ownsTerminal()) {
-                        reset_prog_mode();
-                    }
+                    takeModesAgain();
                 }
                 clearok(stdscr, TRUE);
                 updateScreen();

@@ -278,10 +278,12 @@ INSTANTIATE_TEST_SUITE_P(
 // it again when the program is continued; the menu is drawn again at once,
 // with the same option marked, and the run goes on as before, however often
 // the window was resized meanwhile (the shell has the terminal then, so
-// the program learns of the new size only once continued).
+// the program learns of the new size only once continued). SIGTTIN and
+// SIGTTOU sent to it stop it the same way.
 struct SuspendCase {
     const char* name;
-    int resizes;  // while stopped
+    int resizes;   // while stopped
+    int sent = 0;  // the signal sent to stop it; 0: Ctrl-Z typed
 };
 
 void PrintTo(const SuspendCase& c, std::ostream* os) { *os << c.name; }
@@ -301,7 +303,11 @@ TEST_P(EndingsSuspend, StopsInNormalModesAndResumesWithTheMenu) {
     ASSERT_FALSE(pty::sameModes(run.modes(), before)) << run.describe();
 
     const std::size_t typedAt = run.output().size();
-    run.type(kCtrlZ);
+    if (c.sent == 0) {
+        run.type(kCtrlZ);
+    } else {
+        run.signalProgram(c.sent);
+    }
     ASSERT_TRUE(run.waitStopped()) << run.describe();
     // What it wrote before it stopped may still be on its way.
     run.waitFor(xterm("cnorm"), typedAt);
@@ -342,13 +348,12 @@ TEST_P(EndingsSuspend, StopsInNormalModesAndResumesWithTheMenu) {
     EXPECT_EQ(count(run.output().substr(resumedAt), "Fruit\n"), frames) << run.describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EndingsSuspend,
-                         testing::Values(SuspendCase{"resumed", 0},
-                                         SuspendCase{"resizedWhileStopped", 1},
-                                         SuspendCase{"resizedThriceWhileStopped", 3}),
-                         [](const testing::TestParamInfo<SuspendCase>& row) {
-                             return row.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndingsSuspend,
+    testing::Values(SuspendCase{"resumed", 0}, SuspendCase{"resizedWhileStopped", 1},
+                    SuspendCase{"resizedThriceWhileStopped", 3},
+                    SuspendCase{"bySigttin", 0, SIGTTIN}, SuspendCase{"bySigttou", 1, SIGTTOU}),
+    [](const testing::TestParamInfo<SuspendCase>& row) { return row.param.name; });
 
 // Ctrl-Z while the options are still coming from standard input: the
 // program stops at once, before curses has touched the terminal, and

@@ -235,9 +235,6 @@ bool blockedIn(pid_t pid, Call call, int fd) {
 // pickone waits for every key in ppoll, on its standard input; a build
 // that waits in its read of a key counts as well, so that a test can be
 // seen to fail against it for what it tests.
-bool waitingForAKey(pid_t pid) {
-    return blockedIn(pid, Call::ppoll, STDIN_FILENO) || blockedIn(pid, Call::read, STDIN_FILENO);
-}
 
 // The caller's environment with the variables that change what a terminal
 // program does set or unset on purpose (see Options).
@@ -248,6 +245,13 @@ std::vector<std::string> knownEnvironment(const Options& options) {
 }
 
 }  // namespace
+
+// pickone waits for every key in ppoll; a build that waits in its read of a
+// key counts as well, so that a test can be seen to fail against it for
+// what it tests.
+bool waitingForAKey(pid_t pid) {
+    return blockedIn(pid, Call::ppoll, STDIN_FILENO) || blockedIn(pid, Call::read, STDIN_FILENO);
+}
 
 Session::Session(const std::vector<std::string>& args, const Options& options) {
     int out[2] = {-1, -1}, err[2] = {-1, -1};

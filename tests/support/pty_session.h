@@ -221,6 +221,10 @@ class Session {
     std::size_t typed_ = 0;
 };
 
+// Whether `pid` is blocked waiting for a key: in ppoll, or in a read of
+// its standard input.
+bool waitingForAKey(pid_t pid);
+
 // Shows control bytes and bytes outside ASCII as escapes.
 std::string escape(std::string_view bytes);
 // How often `needle` occurs in `haystack`, without overlaps: frames drawn,
