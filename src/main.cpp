@@ -154,6 +154,7 @@ int main(int argc, char* argv[]) {
     // byte: the arguments after the title, or else the lines of standard
     // input, all of it read before anything is drawn, when it is not a
     // terminal. `piped` holds the bytes those lines are views of.
+    // cppcheck-suppress variableScope ; `given` holds views into it, used after the block
     std::string piped;
     std::vector<std::string_view> given;
     const bool fromInput = argc == 2 && holdsLines(STDIN_FILENO);
@@ -212,8 +213,8 @@ int main(int argc, char* argv[]) {
     }
 
     const auto redraw = [&] { drawFrame(title, options, selected); };
-    signed char last = 0;
     try {
+        signed char last = 0;
         do {
             redraw();
 
