@@ -14,9 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "keys.h"
 #include "lines.h"
 #include "menu.h"
-#include "terminal.h"
+#include "session.h"
 
 namespace {
 

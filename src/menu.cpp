@@ -1,6 +1,10 @@
 #include "menu.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
@@ -274,4 +278,27 @@ int wrap(int position, int low, int high) {
         return position;
     }
     return low;
+}
+
+int writeAll(int fd, const char* bytes, std::size_t length) {
+    while (length > 0) {
+        const ssize_t n = write(fd, bytes, length);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd room{fd, POLLOUT, 0};
+            poll(&room, 1, -1);  // the next write says what became of it
+            continue;
+        }
+        if (n < 0) {
+            return errno;
+        }
+        if (n == 0) {
+            return EIO;
+        }
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return 0;
 }

@@ -3,6 +3,7 @@
 // They live apart from main() so that the tests can link them on their own.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,3 +36,8 @@ std::string shown(std::string_view text);
 // above high gives low, however far outside. With low == high the result is
 // not a valid index.
 int wrap(int position, int low, int high);
+
+// Writes all `length` bytes to `fd`, going on where a signal or a full
+// non-blocking file cut a write short. Returns 0, or the errno of the
+// write that failed. Safe in a signal handler.
+[[nodiscard]] int writeAll(int fd, const char* bytes, std::size_t length);
