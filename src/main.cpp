@@ -14,6 +14,7 @@
 
 #include "lines.h"
 #include "menu.h"
+#include "reading.h"
 #include "terminal.h"
 
 namespace {
@@ -134,14 +135,19 @@ int main(int argc, char* argv[]) {
     // The options as given, which the choice is written from byte for
     // byte: the arguments after the title, or else the lines of standard
     // input, all of it read before anything is drawn, when it is not a
-    // terminal. `piped` holds the bytes those lines are views of.
+    // terminal. `piped` holds the bytes those lines are views of. While
+    // they come slowly the terminal says so, and keeps the keys typed
+    // meanwhile unechoed for the menu; it is given back before anything
+    // else is written there.
     std::string piped;
     std::vector<std::string_view> given;
+    ReadingTerminal reading;
     const bool fromInput = argc == 2 && holdsLines(STDIN_FILENO);
     if (argc > 2) {
         given.assign(argv + 2, argv + argc);
     } else if (fromInput) {
-        if (const int failure = readAll(STDIN_FILENO, piped)) {
+        if (const int failure = readAll(STDIN_FILENO, piped, reading)) {
+            reading.giveBack();
             std::cerr << "pickone: cannot read the options: " << std::strerror(failure)
                       << std::endl;
             return kNoChoice;
@@ -151,6 +157,7 @@ int main(int argc, char* argv[]) {
 
     // Without a title and at least one option there is nothing to choose.
     if (argc < 2 || given.empty()) {
+        reading.giveBack();
         std::cout << "Nothing to do" << std::endl;
         return kNothingToDo;
     }
@@ -172,6 +179,7 @@ int main(int argc, char* argv[]) {
     const int count = static_cast<int>(options.size());
     int selected = 0;
 
+    reading.giveBack();
     if (const int failure = beginSession(stdinWas)) {
         if (failure == kUnknownTerminal) {
             sayUnknownTerminal();

@@ -430,9 +430,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, StreamsOptionsFromInputFail,
                          });
 
 // A writer that is slow to finish, as in `(sleep 1; echo a; sleep 1; echo
-// b) | pickone T`: nothing is drawn before the input ends, and the wait
-// costs no processor time, also on a non-blocking pipe, where every read
-// finds nothing until the writer writes.
+// b) | pickone T`. Once the reading has taken a moment (200 ms), the
+// terminal says so on one line, drawn again only as the count of lines
+// moves, with the echo off meanwhile; the wait costs no processor time, also
+// on a non-blocking pipe, where every read finds nothing until the writer
+// writes. The line is erased before the first frame, the terminal's modes
+// come back, and standard output gets the choice alone.
 struct SlowCase {
     const char* name;
     bool nonBlocking;
@@ -442,30 +445,48 @@ void PrintTo(const SlowCase& c, std::ostream* os) { *os << c.name; }
 
 class StreamsSlowWriter : public testing::TestWithParam<SlowCase> {};
 
-TEST_P(StreamsSlowWriter, MenuOnceTheInputEndsWithoutUsingTheProcessor) {
+TEST_P(StreamsSlowWriter, SaysItIsReadingWithoutUsingTheProcessor) {
     const SlowCase& c = GetParam();
     pty::Options options;
     options.input = "apple\n";
     options.inputHeld = true;
     options.inputNonBlocking = c.nonBlocking;
     options.stdoutToPipe = true;
+    const auto started = std::chrono::steady_clock::now();
     pty::Session run({kBinary, "Slow"}, options);
-    ASSERT_TRUE(run.waitUntil([&] { return run.inputTaken(); })) << run.describe();
+    ASSERT_TRUE(run.waitFor(readingLine("1 line"))) << run.describe();
+    // The program counts the moment from later than the test does, so this
+    // holds however loaded the machine.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200))
+        << "the line came before the moment was over";
+    EXPECT_EQ(run.output().find(kReadingStart), 0U) << run.describe();
+    EXPECT_TRUE(pty::sameModes(run.modes(), pty::withoutEcho(pty::freshModes())))
+        << pty::describe(run.modes());
+
     const auto before = run.processorTime();
-    // Whatever it draws meanwhile is collected: there must be nothing.
+    // Whatever it draws meanwhile is collected: nothing, as nothing changes.
     run.waitUntil([] { return false; }, std::chrono::seconds(2));
     const auto used = run.processorTime() - before;
     // A loop that only tries again takes most of a core, or on a loaded
     // machine its share of one: far more than this.
     EXPECT_LT(used.count(), 100) << "ms of processor time over 2 s of waiting";
-    EXPECT_EQ(run.output(), "") << run.describe();
-    run.feedInput("banana");
+    EXPECT_EQ(run.output(), readingLine("1 line")) << run.describe();
+
+    run.feedInput("banana\ncherry");
+    ASSERT_TRUE(run.waitFor(readingLine("2 lines"))) << run.describe();
     run.closeInput();
-    ASSERT_TRUE(run.waitFor("Slow\n" + optionLines({"apple", "banana"}, 0))) << run.describe();
+    const std::string first = "Slow\n" + optionLines(kThree, 0);
+    ASSERT_TRUE(run.waitFor(first)) << run.describe();
+    const std::string& out = run.output();
+    const std::size_t erased = out.find(kReadingErased);
+    ASSERT_NE(erased, std::string::npos) << run.describe();
+    EXPECT_LT(out.rfind(kReadingStart), erased) << run.describe();
+    EXPECT_LT(erased, out.find(first)) << run.describe();
     run.type(kDown + kEnter);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
     EXPECT_EQ(run.piped(), "banana\n") << run.describe();
+    EXPECT_TRUE(pty::sameModes(run.modes(), pty::freshModes())) << pty::describe(run.modes());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StreamsSlowWriter,
