@@ -58,5 +58,8 @@ inline const std::string kNotOurs =
 inline const std::string kCannotReadOptions = "pickone: cannot read the options: ";  // the same
 inline const std::string kNoTerminalForKeys =
     "pickone: cannot read the keys: there is no terminal\n";
+// After "Nothing to do", for a title alone typed at a terminal.
+inline const std::string kNoOptions =
+    "pickone: no options; give them after the title, or on standard input (pickone --help)\n";
 
 }  // namespace expected

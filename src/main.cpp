@@ -32,6 +32,8 @@ constexpr const char* kInputEnded = "pickone: input ended before a choice was ma
 constexpr const char* kNotOurs =
     "pickone: cannot read the keys: the terminal belongs to another job";
 constexpr const char* kNoKeys = "pickone: cannot read the keys: there is no terminal";
+constexpr const char* kNoOptions =
+    "pickone: no options; give them after the title, or on standard input (pickone --help)";
 
 constexpr const char* kUsage =
     "Usage: pickone TITLE OPTION...\n"
@@ -159,6 +161,12 @@ int main(int argc, char* argv[]) {
     if (argc < 2 || given.empty()) {
         reading.giveBack();
         std::cout << "Nothing to do" << std::endl;
+        // A title alone at a prompt, where no options can come from the
+        // terminal, is likely a command mistyped: where a person sees it,
+        // the way to give them.
+        if (argc == 2 && isatty(STDIN_FILENO) != 0 && isatty(STDERR_FILENO) != 0) {
+            std::cerr << kNoOptions << std::endl;
+        }
         return kNothingToDo;
     }
     // The keys cannot come from the input that held the options.

@@ -40,6 +40,8 @@ struct NothingCase {
     // Standard input: the terminal, unless a pipe holds this or it is closed.
     std::optional<std::string> input = std::nullopt;
     bool stdinClosed = false;
+    bool stderrToTerminal = false;  // else a pipe of its own
+    bool hinted = false;            // the line after "Nothing to do", on the terminal
 };
 
 void PrintTo(const NothingCase& c, std::ostream* os) { *os << c.name; }
@@ -48,33 +50,50 @@ class StreamsNothingToDo : public testing::TestWithParam<NothingCase> {};
 
 // Without a title and an option, on the command line or as a line of
 // standard input: the message on standard output, status 255, and not one
-// control sequence, since curses mode is never entered.
+// control sequence, since curses mode is never entered. A title alone at a
+// terminal, with standard error on it too, gets one line there on how to
+// give options; no other run does, and a pipe on standard error never.
 TEST_P(StreamsNothingToDo, WritesOnlyTheMessage) {
     const NothingCase& c = GetParam();
     pty::Options options;
     options.stdoutToPipe = c.stdoutToPipe;
     options.input = c.input;
     options.stdinClosed = c.stdinClosed;
+    options.stderrToTerminal = c.stderrToTerminal;
     pty::Session run(c.args, options);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 255)) << run.describe();
+    const std::string hint = c.hinted ? pty::asShown(kNoOptions) : "";
     if (c.stdoutToPipe) {
         EXPECT_EQ(run.piped(), kNothingToDo) << run.describe();
-        EXPECT_EQ(run.output(), "") << run.describe();
+        EXPECT_EQ(run.output(), hint) << run.describe();
     } else {
-        EXPECT_EQ(run.output(), pty::asShown(kNothingToDo)) << run.describe();
+        EXPECT_EQ(run.output(), pty::asShown(kNothingToDo) + hint) << run.describe();
     }
+    EXPECT_EQ(run.errors(), "") << run.describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StreamsNothingToDo,
-    testing::Values(NothingCase{"noArguments", {kBinary}, false},
-                    NothingCase{"noArgumentsOptionsPiped", {kBinary}, true, "apple\n"},
-                    NothingCase{"aTitleAlone", {kBinary, "Fruit"}, false},
-                    NothingCase{"aTitleAloneStdoutRedirected", {kBinary, "Fruit"}, true},
-                    NothingCase{
-                        "aTitleAloneStdinClosed", {kBinary, "Fruit"}, false, std::nullopt, true},
-                    NothingCase{"aTitleAloneEmptyInput", {kBinary, "Fruit"}, true, ""}),
+    testing::Values(
+        NothingCase{"noArguments", {kBinary}, false},
+        NothingCase{"noArgumentsOptionsPiped", {kBinary}, true, "apple\n"},
+        NothingCase{"noArgumentsStderrOnTheTerminal", {kBinary}, false, std::nullopt, false, true},
+        // stderr a pipe: no hint there.
+        NothingCase{"aTitleAlone", {kBinary, "Fruit"}, false},
+        NothingCase{"aTitleAloneStdoutRedirected", {kBinary, "Fruit"}, true},
+        NothingCase{"aTitleAloneStdinClosed", {kBinary, "Fruit"}, false, std::nullopt, true},
+        NothingCase{"aTitleAloneEmptyInput", {kBinary, "Fruit"}, true, ""},
+        NothingCase{
+            "aTitleAloneEmptyInputStderrOnTheTerminal", {kBinary, "Fruit"}, true, "", false, true},
+        NothingCase{"aMistypedCommand", {kBinary, "--foo"}, true, std::nullopt, false, true, true},
+        NothingCase{"aMistypedCommandAllOnTheTerminal",
+                    {kBinary, "-v"},
+                    false,
+                    std::nullopt,
+                    false,
+                    true,
+                    true}),
     [](const testing::TestParamInfo<NothingCase>& row) { return row.param.name; });
 
 // --- What pickone says of itself ----------------------------------------------
