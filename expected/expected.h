@@ -31,6 +31,16 @@ inline std::string optionLines(const std::vector<std::string>& options, int sele
     return bytes;
 }
 
+// While the options are still coming: one line on the terminal, from its
+// row's first column, in reverse video, with the count of lines read so far
+// ("1 line", "12,345 lines"); drawn again as the count moves, and erased
+// before the first frame.
+inline const std::string kReadingStart = "\r\033[7mreading the options\xE2\x80\xA6 ";
+inline const std::string kReadingErased = "\r\033[K";
+inline std::string readingLine(const std::string& lines) {
+    return kReadingStart + lines + "\033[27m\033[K";
+}
+
 // Keys as a terminal sends them.
 inline const std::string kUp = "\033[A", kDown = "\033[B";
 inline const std::string kUpApplication = "\033OA", kDownApplication = "\033OB";
@@ -48,5 +58,8 @@ inline const std::string kNotOurs =
 inline const std::string kCannotReadOptions = "pickone: cannot read the options: ";  // the same
 inline const std::string kNoTerminalForKeys =
     "pickone: cannot read the keys: there is no terminal\n";
+// After "Nothing to do", for a title alone typed at a terminal.
+inline const std::string kNoOptions =
+    "pickone: no options; give them after the title, or on standard input (pickone --help)\n";
 
 }  // namespace expected

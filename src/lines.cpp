@@ -1,7 +1,6 @@
 #include "lines.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,27 +15,30 @@ constexpr std::size_t kFirstRoom = std::size_t{64} * 1024;
 
 bool holdsLines(int fd) { return fcntl(fd, F_GETFD) >= 0 && isatty(fd) == 0; }
 
-int readAll(int fd, std::string& text) {
+int readAll(int fd, std::string& text, ReadWatcher& watcher) {
     std::size_t used = 0;
     int failure = 0;
+    bool mayWait = true;
     for (;;) {
         if (used == text.size()) {
             text.resize(text.empty() ? kFirstRoom : text.size() * 2);
         }
-        const ssize_t n = read(fd, &text[used], text.size() - used);
+        if (mayWait) {
+            watcher.wait(fd, std::string_view(text.data(), used));
+        }
+        const std::size_t room = text.size() - used;
+        const ssize_t n = read(fd, &text[used], room);
         if (n > 0) {
             used += static_cast<std::size_t>(n);
+            mayWait = static_cast<std::size_t>(n) < room;
+            watcher.read(std::string_view(text.data(), used));
             continue;
         }
         if (n == 0) {
             break;
         }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            pollfd ready{fd, POLLIN, 0};
-            poll(&ready, 1, -1);  // the next read says what became of it
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
+            mayWait = true;
             continue;
         }
         failure = errno;

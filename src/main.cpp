@@ -3,10 +3,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <iostream>
 #include <new>
@@ -15,8 +12,9 @@
 #include <vector>
 
 #include "keys.h"
-#include "lines.h"
 #include "menu.h"
+#include "messages.h"
+#include "options.h"
 #include "session.h"
 
 namespace {
@@ -30,43 +28,72 @@ constexpr signed char kDown = 'B';
 
 constexpr const char* kCursorHome = "\033[H";
 
-constexpr const char* kInputEnded = "pickone: input ended before a choice was made";
-constexpr const char* kNotOurs =
-    "pickone: cannot read the keys: the terminal belongs to another job";
-constexpr const char* kNoKeys = "pickone: cannot read the keys: there is no terminal";
+void drawFrame(const std::string& title, const std::vector<std::string>& options, int selected);
+KeyRead readCommand(signed char& last, bool& sequence, const std::function<void()>& redraw);
+int writeChoice(std::string_view chosen);
 
-constexpr const char* kUsage =
-    "Usage: pickone TITLE OPTION...\n"
-    "       COMMAND | pickone TITLE\n"
-    "Show TITLE and the options as a menu on the terminal, and print the one\n"
-    "chosen on standard output. Given the title alone, pickone takes the\n"
-    "options from standard input, one a line, when that is not a terminal.\n"
-    "\n"
-    "Keys:\n"
-    "  Up, Down  mark the option above or below, wrapping at either end\n"
-    "  Enter     print the marked option and end\n"
-    "  Ctrl-C    end without a choice (status 1)\n"
-    "  Ctrl-\\    end without a choice (status 131)\n"
-    "  Ctrl-Z    stop; fg brings the menu back\n"
-    "\n"
-    "Exit status:\n"
-    "  0       the choice was printed\n"
-    "  1       no choice was made, or it could not be printed\n"
-    "  255     nothing to do: no title, or no options\n"
-    "  128+N   ended by signal N\n"
-    "\n"
-    "Examples:\n"
-    "  git branch --format='%(refname:short)' | pickone Branch\n"
-    "  find . -name '*.log' -print0 | xargs -0r pickone \"Which log?\"\n"
-    "  mapfile -t items < list.txt; pickone Pick \"${items[@]}\" </dev/null\n"
-    "File names may hold a line feed: give them as arguments, as find and\n"
-    "xargs -0 do, rather than as lines.\n"
-    "\n"
-    "pickone --help shows this, pickone --version the version.\n"
-    "The manual page, man pickone, has the full detail.\n";
+}  // namespace
 
-constexpr int kNothingToDo = -1;  // exit status 255
-constexpr int kNoChoice = 1;
+int main(int argc, char* argv[]) {
+    // Alone, these words ask about pickone; with options they are titles.
+    const std::string_view word = argc == 2 ? argv[1] : "";
+    if (word == "--help" || word == "-h") {
+        sayUsage();
+        return 0;
+    }
+    if (word == "--version") {
+        sayVersion();
+        return 0;
+    }
+
+    Gathered menu;
+    if (const std::optional<int> ended = gatherOptions(argc, argv, menu)) {
+        return *ended;
+    }
+    const int count = static_cast<int>(menu.options.size());
+    int selected = 0;
+
+    const SessionStart start = beginSession(menu.stdinWas);
+    if (start.failure != SessionStart::Failure::none) {
+        saySessionFailure(start);
+        return kNoChoice;
+    }
+    const auto redraw = [&] { drawFrame(menu.title, menu.options, selected); };
+    try {
+        signed char last = 0;
+        do {
+            redraw();
+            bool sequence = false;
+            const KeyRead read = readCommand(last, sequence, redraw);
+            if (read == KeyRead::key && sequence) {
+                if (last == kUp) {
+                    --selected;
+                } else if (last == kDown) {
+                    ++selected;
+                }
+                // Curses' update point after a sequence, made only where an
+                // update is pending (a resize read as the sequence's last
+                // key): curses ignores SIGTSTP while it refreshes.
+                readyForFrame();
+            }
+            if (read != KeyRead::key) {
+                endSession();
+                read == KeyRead::notOurs ? sayNotOurs() : sayInputEnded();
+                return kNoChoice;
+            }
+            selected = wrap(selected, 0, count);
+        } while (last != kEnter);
+    } catch (const std::bad_alloc&) {
+        // Each frame draws a copy of the options, which may find no memory.
+        endSession();
+        sayCannotShow();
+        return kNoChoice;
+    }
+    endSession();
+    return writeChoice(menu.given.at(static_cast<std::size_t>(selected)));
+}
+
+namespace {
 
 void drawFrame(const std::string& title, const std::vector<std::string>& options, int selected) {
     readyForFrame();
@@ -101,157 +128,14 @@ KeyRead readCommand(signed char& last, bool& sequence, const std::function<void(
     }
 }
 
-// Neither the machine nor curses describes the terminal TERM names: which
-// one that is, and the two ways out. A portable build names the terminals
-// it describes itself.
-void sayUnknownTerminal() {
-#ifdef PICKONE_CARRIED_TERMINALS
-    constexpr const char* kKnown = "one that pickone carries (" PICKONE_CARRIED_TERMINALS ")";
-#else
-    constexpr const char* kKnown = "one that the machine describes (toe -a lists them)";
-#endif
-    const char* const term = std::getenv("TERM");
-    std::cerr << "pickone: no description of the terminal "
-              << (term == nullptr || *term == '\0' ? "\"unknown\" (TERM is unset or empty)"
-                                                   : "TERM=" + shown(term))
-              << "; set TERM to " << kKnown
-              << ", or install the machine's terminal descriptions (Debian: ncurses-base, "
-                 "ncurses-term)"
-              << std::endl;
-}
-
-void sayCannotRead(int failure) {
-    std::cerr << "pickone: cannot read the options: " << std::strerror(failure) << std::endl;
-}
-
-// The window as curses would take it is more than pickone draws in; LINES
-// and COLUMNS, which curses takes over the terminal's own size, are named
-// where they are set.
-void sayWindowTooLarge(const SessionStart& window) {
-    std::cerr << "pickone: cannot draw in a window of " << window.windowRows << " rows and "
-              << window.windowColumns << " columns"
-              << (std::getenv("LINES") != nullptr || std::getenv("COLUMNS") != nullptr
-                      ? " (LINES and COLUMNS count over the terminal's size)"
-                      : "")
-              << "; at most " << kMostRowsOrColumns << " rows or columns, " << kMostCells
-              << " cells in all" << std::endl;
-}
-
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    // Alone, these words ask about pickone; with options they are titles.
-    const std::string_view word = argc == 2 ? argv[1] : "";
-    if (word == "--help" || word == "-h") {
-        std::cout << kUsage << std::flush;
-        return 0;
-    }
-    if (word == "--version") {
-        std::cout << "pickone " << PICKONE_VERSION << std::endl;
-        return 0;
-    }
-
-    // The options as given, which the choice is written from byte for
-    // byte: the arguments after the title, or else the lines of standard
-    // input, all of it read before anything is drawn, when it is not a
-    // terminal. `piped` holds the bytes those lines are views of.
-    // cppcheck-suppress variableScope ; `given` holds views into it, used after the block
-    std::string piped;
-    std::vector<std::string_view> given;
-    const bool fromInput = argc == 2 && holdsLines(STDIN_FILENO);
-    // The options as the menu shows them: text from outside is shown to
-    // the terminal, never obeyed by it. Made once, as they never change.
-    std::vector<std::string> options;
-    std::string title;
-    // Out of memory for them, nothing is drawn: the program says so.
-    try {
-        if (argc > 2) {
-            given.assign(argv + 2, argv + argc);
-        } else if (fromInput) {
-            if (const int failure = readAll(STDIN_FILENO, piped)) {
-                sayCannotRead(failure);
-                return kNoChoice;
-            }
-            given = splitLines(piped);
-        }
-
-        // Without a title and at least one option there is nothing to choose.
-        if (argc < 2 || given.empty()) {
-            std::cout << "Nothing to do" << std::endl;
-            return kNothingToDo;
-        }
-
-        options.reserve(given.size());
-        for (const std::string_view option : given) {
-            options.push_back(shown(option));
-        }
-        title = shown(argv[1]);
-    } catch (const std::bad_alloc&) {
-        sayCannotRead(ENOMEM);
-        return kNoChoice;
-    }
-    // The keys cannot come from the input that held the options.
-    const Input stdinWas = fromInput ? Input::heldTheOptions : Input::mayHoldKeys;
-    if (fromInput && !keysFromTerminal(stdinWas)) {
-        std::cerr << kNoKeys << std::endl;
-        return kNoChoice;
-    }
-    const int count = static_cast<int>(options.size());
-    int selected = 0;
-
-    const SessionStart start = beginSession(stdinWas);
-    switch (start.failure) {
-        case SessionStart::Failure::none: break;
-        case SessionStart::Failure::unknownTerminal: sayUnknownTerminal(); return kNoChoice;
-        case SessionStart::Failure::terminalOfAnotherJob:
-            std::cerr << kNotOurs << std::endl;
-            return kNoChoice;
-        case SessionStart::Failure::windowTooLarge: sayWindowTooLarge(start); return kNoChoice;
-        case SessionStart::Failure::cannotUse:
-            std::cerr << "pickone: cannot use the terminal: " << std::strerror(start.error)
-                      << std::endl;
-            return kNoChoice;
-    }
-
-    const auto redraw = [&] { drawFrame(title, options, selected); };
-    try {
-        signed char last = 0;
-        do {
-            redraw();
-
-            bool sequence = false;
-            const KeyRead read = readCommand(last, sequence, redraw);
-            if (read == KeyRead::key && sequence) {
-                if (last == kUp) {
-                    --selected;
-                } else if (last == kDown) {
-                    ++selected;
-                }
-                // Curses' update point after a sequence, made only where an
-                // update is pending (a resize read as the sequence's last
-                // key): curses ignores SIGTSTP while it refreshes.
-                readyForFrame();
-            }
-            if (read != KeyRead::key) {
-                endSession();
-                std::cerr << (read == KeyRead::notOurs ? kNotOurs : kInputEnded) << std::endl;
-                return kNoChoice;
-            }
-            selected = wrap(selected, 0, count);
-        } while (last != kEnter);
-    } catch (const std::bad_alloc&) {
-        // Each frame draws a copy of the options, which may find no memory.
-        endSession();
-        std::cerr << "pickone: cannot show the options: " << std::strerror(ENOMEM) << std::endl;
-        return kNoChoice;
-    }
-
-    endSession();
-    // Status 0 only once the whole line has reached standard output.
-    const std::string chosen = std::string(given.at(static_cast<std::size_t>(selected))) + '\n';
-    if (const int failure = writeAll(STDOUT_FILENO, chosen.data(), chosen.size())) {
-        std::cerr << "pickone: cannot write the choice: " << std::strerror(failure) << std::endl;
+// Status 0 only once the whole line has reached standard output.
+int writeChoice(std::string_view chosen) {
+    const std::string line = std::string(chosen) + '\n';
+    if (const int failure = writeAll(STDOUT_FILENO, line.data(), line.size())) {
+        sayCannotWrite(failure);
         return kNoChoice;
     }
     return 0;
 }
+
+}  // namespace

@@ -109,18 +109,34 @@ void flushTypedAhead();
 void giveTerminalAsCursesWould();
 void takeTerminalAgain();
 void discardPendingContinue();
-void actAsByDefault(int number);
 
 }  // namespace
 
-sigset_t sessionSignals() {
+sigset_t endingSignals() {
     sigset_t set;
     sigemptyset(&set);
     forEachEnding([&](int number) { sigaddset(&set, number); });
+    return set;
+}
+
+sigset_t sessionSignals() {
+    sigset_t set = endingSignals();
     sigaddset(&set, SIGTSTP);
     sigaddset(&set, SIGWINCH);
     sigaddset(&set, SIGCONT);
     return set;
+}
+
+void actAsByDefault(int number) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(number, &byDefault, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, number);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(number);
 }
 
 // --- What the handlers restore -----------------------------------------------
@@ -486,20 +502,6 @@ void takeTerminalAgain() {
         tcsetattr(shared.shellModesFd, TCSANOW, &shared.programModes);
     }
     shared.resumed = 1;
-}
-
-// Gives `number` its default action and lets it in, then sends it: the
-// program ends, or stops until continued.
-void actAsByDefault(int number) {
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    sigaction(number, &byDefault, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, number);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(number);
 }
 
 }  // namespace

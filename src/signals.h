@@ -29,9 +29,17 @@
 
 #include <signal.h>
 
+// The signals whose default action ends the program, the real-time ones
+// included.
+[[nodiscard]] sigset_t endingSignals();
+
 // All that the session's start and end may change, and block meanwhile:
 // the ending signals, SIGTSTP, SIGWINCH and SIGCONT.
 [[nodiscard]] sigset_t sessionSignals();
+
+// Gives `number` its default action and lets it in, then sends it: the
+// program ends, or stops until continued. Safe in a signal handler.
+void actAsByDefault(int number);
 
 // --- What the handlers restore, set as the session begins ------------------
 

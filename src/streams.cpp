@@ -156,6 +156,15 @@ bool keysFromTerminal(Input stdinWas) {
     return fromIt;
 }
 
+int sessionTerminal() {
+    const Found found = findTerminal();
+    const int fd = found.fd < 0 ? -1 : fcntl(found.fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (found.opened) {
+        close(found.fd);
+    }
+    return fd;
+}
+
 // The closed streams are asked about before anything is opened, which
 // takes the lowest closed one.
 int takeTerminal(Input stdinWas) {

@@ -34,6 +34,12 @@ enum class Input { mayHoldKeys, heldTheOptions };
 // answer is yes, and takeTerminal() then fails with the reason.
 [[nodiscard]] bool keysFromTerminal(Input stdinWas);
 
+// A descriptor of the terminal that a session begun now would run on, for
+// the caller to close: above the standard streams (so that a closed one
+// stays closed) and closed on exec. -1 when there is none, or no
+// descriptor is left for it.
+[[nodiscard]] int sessionTerminal();
+
 // Puts the terminal in place (see above). Returns 0, or the errno of the
 // step that failed when a terminal is there but cannot be used (no
 // descriptor left, one that cannot be opened for reading); then nothing

@@ -355,29 +355,134 @@ INSTANTIATE_TEST_SUITE_P(
                     SuspendCase{"bySigttin", 0, SIGTTIN}, SuspendCase{"bySigttou", 1, SIGTTOU}),
     [](const testing::TestParamInfo<SuspendCase>& row) { return row.param.name; });
 
-// Ctrl-Z while the options are still coming from standard input: the
-// program stops at once, before curses has touched the terminal, and
-// once continued it reads on, and the menu comes when the input ends.
-TEST(EndingsSuspendBeforeTheMenu, WhileTheOptionsAreRead) {
+// Whether the reading line is still on the terminal: drawn, and not erased
+// after its last draw.
+bool lineLeft(const std::string& out) {
+    const std::size_t drawn = out.rfind(kReadingStart);
+    return drawn != std::string::npos && out.find(kReadingErased, drawn) == std::string::npos;
+}
+
+// Every way a run ends while the options are still coming, with the reading
+// line up and the echo off: keys typed meanwhile count once the input ends,
+// a slow input without a line is nothing to do, and an ending signal, typed
+// or sent, ends the program by that signal. Each way gives the terminal its
+// modes back, with the line erased.
+enum class WhileReading { inputEnds, typed, sent };
+
+struct ReadingEndCase {
+    const char* name;
+    std::string input;  // what the held pipe has before the keys
+    std::string keys;   // typed while the line is up
+    WhileReading then;
+    int signal;  // sent, or the one the keys raise
+    Ended ended;
+    std::string piped;
+};
+
+void PrintTo(const ReadingEndCase& c, std::ostream* os) { *os << c.name; }
+
+class EndingsWhileReading : public testing::TestWithParam<ReadingEndCase> {};
+
+TEST_P(EndingsWhileReading, LeaveTheTerminalAsItWas) {
+    const ReadingEndCase& c = GetParam();
+    pty::Options options;
+    options.input = c.input;
+    options.inputHeld = true;
+    options.stdoutToPipe = true;
+    const termios fresh = pty::freshModes();
+    pty::Session run(subject::command("Fruit", {}), options);
+    const std::size_t lines = count(c.input, "\n");
+    ASSERT_TRUE(run.waitFor(readingLine(std::to_string(lines) + (lines == 1 ? " line" : " lines"))))
+        << run.describe();
+    EXPECT_TRUE(pty::sameModes(run.modes(), pty::withoutEcho(fresh))) << pty::describe(run.modes());
+    run.type(c.keys);
+    switch (c.then) {
+        case WhileReading::inputEnds: run.closeInput(); break;
+        case WhileReading::typed: break;
+        case WhileReading::sent: run.signal(c.signal); break;
+    }
+    const pty::Ending end = run.finish();
+    EXPECT_TRUE(endedAs(end, c.ended)) << run.describe();
+    EXPECT_EQ(run.piped(), c.piped) << run.describe();
+    EXPECT_EQ(run.errors(), "") << run.describe();
+    EXPECT_TRUE(pty::sameModes(run.modes(), fresh))
+        << "before: " << pty::describe(fresh) << "\nafter:  " << pty::describe(run.modes());
+    EXPECT_FALSE(lineLeft(run.output())) << run.describe();
+}
+
+const std::string kTwoLines = "apple\nbanana\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, EndingsWhileReading,
+    testing::Values(ReadingEndCase{"keysTypedMeanwhile", kTwoLines, kDown + kEnter,
+                                   WhileReading::inputEnds, 0, exitsWith(0), "banana\n"},
+                    ReadingEndCase{"noLineInTheEnd", "", kDown, WhileReading::inputEnds, 0,
+                                   exitsWith(255), kNothingToDo},
+                    ReadingEndCase{"interrupt", kTwoLines, kDown + kCtrlC, WhileReading::typed,
+                                   SIGINT, killedBy(SIGINT), ""},
+                    ReadingEndCase{"quit", kTwoLines, kDown + kCtrlBackslash, WhileReading::typed,
+                                   SIGQUIT, killedBy(SIGQUIT), ""},
+                    ReadingEndCase{"terminate", kTwoLines, kDown, WhileReading::sent, SIGTERM,
+                                   killedBy(SIGTERM), ""},
+                    ReadingEndCase{"hangupSignal", kTwoLines, kDown, WhileReading::sent, SIGHUP,
+                                   killedBy(SIGHUP), ""},
+                    ReadingEndCase{"realTimeSignal", kTwoLines, kDown, WhileReading::sent,
+                                   SIGRTMIN + 1, killedBy(SIGRTMIN + 1), ""}),
+    [](const testing::TestParamInfo<ReadingEndCase>& row) { return row.param.name; });
+
+// Ctrl-Z while the options are still coming from standard input, typed
+// before the reading line shows or once it does: the program stops at
+// once, the line erased and the terminal's own modes back. Once continued,
+// it takes the terminal again (the echo off, the line drawn) and reads on,
+// a key typed then counts, and the menu comes when the input ends.
+struct SuspendReadingCase {
+    const char* name;
+    bool lineFirst;
+};
+
+void PrintTo(const SuspendReadingCase& c, std::ostream* os) { *os << c.name; }
+
+class EndingsSuspendBeforeTheMenu : public testing::TestWithParam<SuspendReadingCase> {};
+
+TEST_P(EndingsSuspendBeforeTheMenu, WhileTheOptionsAreRead) {
+    const SuspendReadingCase& c = GetParam();
     pty::Options options;
     options.jobControl = true;
     options.input = "apple\n";
     options.inputHeld = true;
     options.stdoutToPipe = true;
+    const termios fresh = pty::freshModes();
     pty::Session run(subject::command("Fruit", {}), options);
     ASSERT_TRUE(run.waitUntil([&] { return run.inputTaken(); })) << run.describe();
+    if (c.lineFirst) {
+        ASSERT_TRUE(run.waitFor(readingLine("1 line"))) << run.describe();
+    }
     run.type(kCtrlZ);
     ASSERT_TRUE(run.waitStopped()) << run.describe();
-    EXPECT_TRUE(pty::sameModes(run.modes(), pty::freshModes())) << pty::describe(run.modes());
+    EXPECT_TRUE(pty::sameModes(run.modes(), fresh)) << pty::describe(run.modes());
+    EXPECT_FALSE(lineLeft(run.output())) << run.describe();
+    const std::size_t stoppedAt = run.output().size();
     run.signal(SIGCONT);
+    ASSERT_TRUE(run.waitFor(readingLine("1 line"), stoppedAt)) << run.describe();
+    ASSERT_TRUE(run.waitUntil([&] { return pty::sameModes(run.modes(), pty::withoutEcho(fresh)); }))
+        << pty::describe(run.modes());
+    run.type(kDown);
     run.feedInput("banana\n");
     run.closeInput();
-    ASSERT_TRUE(run.waitFor("Fruit\n" + optionLines({"apple", "banana"}, 0))) << run.describe();
-    run.type(kDown + kEnter);
+    ASSERT_TRUE(run.waitFor("Fruit\n" + optionLines({"apple", "banana"}, 1))) << run.describe();
+    run.type(kEnter);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
     EXPECT_EQ(run.piped(), "banana\n") << run.describe();
+    EXPECT_TRUE(pty::sameModes(run.modes(), fresh)) << pty::describe(run.modes());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndingsSuspendBeforeTheMenu,
+                         testing::Values(SuspendReadingCase{"beforeTheLine", false},
+                                         SuspendReadingCase{"withTheLine", true}),
+                         [](const testing::TestParamInfo<SuspendReadingCase>& row) {
+                             return row.param.name;
+                         });
 
 // A signal ignored when the program starts stays ignored: its key does
 // nothing and the menu goes on (a stop would leave the run hanging).

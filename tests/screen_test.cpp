@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -201,6 +203,118 @@ TEST_F(ScreenTmux, OptionsFromAPipe) {
     term.send({"Enter"});
     ASSERT_TRUE(term.waitForRow("feature x")) << tmux::show(term.screen());
 }
+
+// A named pipe that the test holds open, as the writing end of a command
+// that is slow to finish: what is written reaches pickone at once, and its
+// input ends only once the test closes it.
+class HeldFifo {
+  public:
+    HeldFifo() {
+        char dir[] = "/tmp/pickone-fifo-XXXXXX";
+        if (mkdtemp(dir) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        dir_ = dir;
+        path_ = dir_ + "/options";
+        // Opened for reading too, so that neither this open nor the shell's
+        // waits for the other end.
+        if (mkfifo(path_.c_str(), 0600) != 0 ||
+            (fd_ = open(path_.c_str(), O_RDWR | O_CLOEXEC)) < 0) {
+            throw std::runtime_error("cannot make the named pipe " + path_);
+        }
+    }
+    ~HeldFifo() {
+        close();
+        unlink(path_.c_str());
+        rmdir(dir_.c_str());
+    }
+    HeldFifo(const HeldFifo&) = delete;
+    HeldFifo& operator=(const HeldFifo&) = delete;
+
+    const std::string& path() const { return path_; }
+    void write(const std::string& bytes) {
+        if (::write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+            throw std::runtime_error("cannot write into " + path_);
+        }
+    }
+    void close() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+
+  private:
+    std::string dir_, path_;
+    int fd_ = -1;
+};
+
+// A Down and an Enter typed while the options are still coming, the
+// reading line up in reverse video: nothing echoed, while the reading goes
+// on or on the screen the shell gets back, and the two keys make the choice
+// once the input ends; the same where Ctrl-C ends the run first. (An echoed
+// Enter would move the cursor on, and leave the line above it with the
+// echoed Down; a Ctrl-C typed with them would flush the echo before it is
+// seen, so it is typed once the line has been drawn again.)
+struct TypedWhileReadingCase {
+    const char* name;
+    bool interrupted;                // by Ctrl-C; else the input ends
+    std::vector<std::string> after;  // the screen's rows after the command's own
+};
+
+void PrintTo(const TypedWhileReadingCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreenTypedWhileReading : public testing::TestWithParam<TypedWhileReadingCase> {
+  protected:
+    void SetUp() override {
+        if (ptyio::findOnPath("tmux").empty()) {
+            GTEST_SKIP() << "tmux not found on PATH (Debian: tmux)";
+        }
+    }
+};
+
+TEST_P(ScreenTypedWhileReading, AreNotEchoed) {
+    const TypedWhileReadingCase& c = GetParam();
+    const SubjectOnPath onPath;
+    HeldFifo fifo;
+    tmux::Session term;
+    fifo.write("apple\nbanana\ncherry\n");
+    const std::string command = "pickone Fruit < " + fifo.path();
+    term.sendLiteral(command);
+    term.send({"Enter"});
+    const std::string line = "reading the options\xE2\x80\xA6 3 lines";
+    ASSERT_TRUE(term.waitForRow(line)) << tmux::show(term.screen());
+    const tmux::Screen styled = term.styledScreen();
+    EXPECT_TRUE(std::any_of(styled.begin(), styled.end(), [&](const std::string& row) {
+        return row.find("\033[7m" + line) != std::string::npos;
+    })) << tmux::show(styled);
+    term.send({"Down", "Enter"});
+    fifo.write("date\n");
+    ASSERT_TRUE(term.waitForRow("reading the options\xE2\x80\xA6 4 lines"))
+        << tmux::show(term.screen());
+    const tmux::Screen reading = term.screen();
+    EXPECT_FALSE(std::any_of(reading.begin(), reading.end(), [](const std::string& row) {
+        return row.find("^[") != std::string::npos;
+    })) << tmux::show(reading);
+    if (c.interrupted) {
+        term.send({"C-c"});
+    } else {
+        fifo.close();
+    }
+    tmux::Screen after = {"$ " + command};
+    after.insert(after.end(), c.after.begin(), c.after.end());
+    ASSERT_TRUE(term.waitUntil([&](const tmux::Screen& s) { return s == after; }))
+        << "expected:\n"
+        << tmux::show(after) << "got:\n"
+        << tmux::show(term.screen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScreenTypedWhileReading,
+    // The shell starts a new line after a run that Ctrl-C ended.
+    testing::Values(TypedWhileReadingCase{"downAndEnter", false, {"banana", "$"}},
+                    TypedWhileReadingCase{"downEnterThenCtrlC", true, {"", "$"}}),
+    [](const testing::TestParamInfo<TypedWhileReadingCase>& row) { return row.param.name; });
 
 // Options from outside that would forge a line, retitle the window, clear
 // the screen, break a row or colour the text: each is shown on a row of its

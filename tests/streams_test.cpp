@@ -40,6 +40,8 @@ struct NothingCase {
     // Standard input: the terminal, unless a pipe holds this or it is closed.
     std::optional<std::string> input = std::nullopt;
     bool stdinClosed = false;
+    bool stderrToTerminal = false;  // else a pipe of its own
+    bool hinted = false;            // the line after "Nothing to do", on the terminal
 };
 
 void PrintTo(const NothingCase& c, std::ostream* os) { *os << c.name; }
@@ -48,33 +50,50 @@ class StreamsNothingToDo : public testing::TestWithParam<NothingCase> {};
 
 // Without a title and an option, on the command line or as a line of
 // standard input: the message on standard output, status 255, and not one
-// control sequence, since curses mode is never entered.
+// control sequence, since curses mode is never entered. A title alone at a
+// terminal, with standard error on it too, gets one line there on how to
+// give options; no other run does, and a pipe on standard error never.
 TEST_P(StreamsNothingToDo, WritesOnlyTheMessage) {
     const NothingCase& c = GetParam();
     pty::Options options;
     options.stdoutToPipe = c.stdoutToPipe;
     options.input = c.input;
     options.stdinClosed = c.stdinClosed;
+    options.stderrToTerminal = c.stderrToTerminal;
     pty::Session run(c.args, options);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 255)) << run.describe();
+    const std::string hint = c.hinted ? pty::asShown(kNoOptions) : "";
     if (c.stdoutToPipe) {
         EXPECT_EQ(run.piped(), kNothingToDo) << run.describe();
-        EXPECT_EQ(run.output(), "") << run.describe();
+        EXPECT_EQ(run.output(), hint) << run.describe();
     } else {
-        EXPECT_EQ(run.output(), pty::asShown(kNothingToDo)) << run.describe();
+        EXPECT_EQ(run.output(), pty::asShown(kNothingToDo) + hint) << run.describe();
     }
+    EXPECT_EQ(run.errors(), "") << run.describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StreamsNothingToDo,
-    testing::Values(NothingCase{"noArguments", {kBinary}, false},
-                    NothingCase{"noArgumentsOptionsPiped", {kBinary}, true, "apple\n"},
-                    NothingCase{"aTitleAlone", {kBinary, "Fruit"}, false},
-                    NothingCase{"aTitleAloneStdoutRedirected", {kBinary, "Fruit"}, true},
-                    NothingCase{
-                        "aTitleAloneStdinClosed", {kBinary, "Fruit"}, false, std::nullopt, true},
-                    NothingCase{"aTitleAloneEmptyInput", {kBinary, "Fruit"}, true, ""}),
+    testing::Values(
+        NothingCase{"noArguments", {kBinary}, false},
+        NothingCase{"noArgumentsOptionsPiped", {kBinary}, true, "apple\n"},
+        NothingCase{"noArgumentsStderrOnTheTerminal", {kBinary}, false, std::nullopt, false, true},
+        // stderr a pipe: no hint there.
+        NothingCase{"aTitleAlone", {kBinary, "Fruit"}, false},
+        NothingCase{"aTitleAloneStdoutRedirected", {kBinary, "Fruit"}, true},
+        NothingCase{"aTitleAloneStdinClosed", {kBinary, "Fruit"}, false, std::nullopt, true},
+        NothingCase{"aTitleAloneEmptyInput", {kBinary, "Fruit"}, true, ""},
+        NothingCase{
+            "aTitleAloneEmptyInputStderrOnTheTerminal", {kBinary, "Fruit"}, true, "", false, true},
+        NothingCase{"aMistypedCommand", {kBinary, "--foo"}, true, std::nullopt, false, true, true},
+        NothingCase{"aMistypedCommandAllOnTheTerminal",
+                    {kBinary, "-v"},
+                    false,
+                    std::nullopt,
+                    false,
+                    true,
+                    true}),
     [](const testing::TestParamInfo<NothingCase>& row) { return row.param.name; });
 
 // --- What pickone says of itself ----------------------------------------------
@@ -430,9 +449,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, StreamsOptionsFromInputFail,
                          });
 
 // A writer that is slow to finish, as in `(sleep 1; echo a; sleep 1; echo
-// b) | pickone T`: nothing is drawn before the input ends, and the wait
-// costs no processor time, also on a non-blocking pipe, where every read
-// finds nothing until the writer writes.
+// b) | pickone T`. Once the reading has taken a moment (200 ms), the
+// terminal says so on one line, drawn again only as the count of lines
+// moves, with the echo off meanwhile; the wait costs no processor time, also
+// on a non-blocking pipe, where every read finds nothing until the writer
+// writes. The line is erased before the first frame, the terminal's modes
+// come back, and standard output gets the choice alone.
 struct SlowCase {
     const char* name;
     bool nonBlocking;
@@ -442,30 +464,48 @@ void PrintTo(const SlowCase& c, std::ostream* os) { *os << c.name; }
 
 class StreamsSlowWriter : public testing::TestWithParam<SlowCase> {};
 
-TEST_P(StreamsSlowWriter, MenuOnceTheInputEndsWithoutUsingTheProcessor) {
+TEST_P(StreamsSlowWriter, SaysItIsReadingWithoutUsingTheProcessor) {
     const SlowCase& c = GetParam();
     pty::Options options;
     options.input = "apple\n";
     options.inputHeld = true;
     options.inputNonBlocking = c.nonBlocking;
     options.stdoutToPipe = true;
+    const auto started = std::chrono::steady_clock::now();
     pty::Session run({kBinary, "Slow"}, options);
-    ASSERT_TRUE(run.waitUntil([&] { return run.inputTaken(); })) << run.describe();
+    ASSERT_TRUE(run.waitFor(readingLine("1 line"))) << run.describe();
+    // The program counts the moment from later than the test does, so this
+    // holds however loaded the machine.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200))
+        << "the line came before the moment was over";
+    EXPECT_EQ(run.output().find(kReadingStart), 0U) << run.describe();
+    EXPECT_TRUE(pty::sameModes(run.modes(), pty::withoutEcho(pty::freshModes())))
+        << pty::describe(run.modes());
+
     const auto before = run.processorTime();
-    // Whatever it draws meanwhile is collected: there must be nothing.
+    // Whatever it draws meanwhile is collected: nothing, as nothing changes.
     run.waitUntil([] { return false; }, std::chrono::seconds(2));
     const auto used = run.processorTime() - before;
     // A loop that only tries again takes most of a core, or on a loaded
     // machine its share of one: far more than this.
     EXPECT_LT(used.count(), 100) << "ms of processor time over 2 s of waiting";
-    EXPECT_EQ(run.output(), "") << run.describe();
-    run.feedInput("banana");
+    EXPECT_EQ(run.output(), readingLine("1 line")) << run.describe();
+
+    run.feedInput("banana\ncherry");
+    ASSERT_TRUE(run.waitFor(readingLine("2 lines"))) << run.describe();
     run.closeInput();
-    ASSERT_TRUE(run.waitFor("Slow\n" + optionLines({"apple", "banana"}, 0))) << run.describe();
+    const std::string first = "Slow\n" + optionLines(kThree, 0);
+    ASSERT_TRUE(run.waitFor(first)) << run.describe();
+    const std::string& out = run.output();
+    const std::size_t erased = out.find(kReadingErased);
+    ASSERT_NE(erased, std::string::npos) << run.describe();
+    EXPECT_LT(out.rfind(kReadingStart), erased) << run.describe();
+    EXPECT_LT(erased, out.find(first)) << run.describe();
     run.type(kDown + kEnter);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
     EXPECT_EQ(run.piped(), "banana\n") << run.describe();
+    EXPECT_TRUE(pty::sameModes(run.modes(), pty::freshModes())) << pty::describe(run.modes());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StreamsSlowWriter,

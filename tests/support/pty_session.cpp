@@ -861,6 +861,11 @@ termios freshModes() {
     return modes;
 }
 
+termios withoutEcho(termios modes) {
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    return modes;
+}
+
 bool sameModes(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;

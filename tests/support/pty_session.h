@@ -241,6 +241,9 @@ testing::AssertionResult killedBy(const Ending& ending, int signal);
 
 // The modes every new pseudo-terminal starts with, as a Session's does.
 termios freshModes();
+// `modes` with the echo off, as pickone keeps a terminal while the options
+// are still coming.
+termios withoutEcho(termios modes);
 // The input, output, control and local flags and the control characters.
 bool sameModes(const termios& a, const termios& b);
 std::string describe(const termios& modes);
