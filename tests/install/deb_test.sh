@@ -48,8 +48,8 @@ for soname in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p');
             dpkg -S "/usr/lib/$multiarch/$soname" 2>/dev/null) ||
         { fail "no package of $arch installed here holds $soname"; continue; }
     owner=${owner%%: *}
-    # Multi-Arch: same libraries are named with their architecture; on a
-    # machine of ARCH itself, dpkg may leave it out.
+    # dpkg names the architecture of a package that can be installed for
+    # several at once (Multi-Arch: same), as every library here can.
     [[ $owner == *:"$arch" || $owner != *:* ]] || fail "$soname is in $owner, not in a package of $arch"
     needed+=("${owner%%:*}")
 done
