@@ -69,6 +69,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Depends is worked out from the binary's shared libraries (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross-built package is for the target's architecture (the toolchain
+# file names it), not this machine's, and so are the libraries its Depends
+# comes from (PackageArchitecture.cmake tells dpkg-shlibdeps).
+if(CMAKE_CROSSCOMPILING AND PICKONE_CROSS_DEBIAN_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${PICKONE_CROSS_DEBIAN_ARCH})
+endif()
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageArchitecture.cmake)
 set(CPACK_STRIP_FILES ON)
 # The same bytes from every packer: directory modes whatever the umask
 # (files get theirs from install() above), time stamps from
@@ -79,3 +86,13 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_COMPONENTS_ALL runtime manual_gz debian_papers)
 include(CPack)
+
+# The default build's suite runs one program by its path (PICKONE_BINARY);
+# where this machine needs an emulator to run the package's program once it
+# is installed, pickone-installed in the build folder runs it under that.
+if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT PICKONE_PORTABLE)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/pickone-installed
+       CONTENT "#!/bin/sh\nexec '${CMAKE_CROSSCOMPILING_EMULATOR}' /usr/${CMAKE_INSTALL_BINDIR}/pickone \"$@\"\n"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                        WORLD_READ WORLD_EXECUTE)
+endif()

@@ -1,14 +1,18 @@
 # What the toolchain files beside this one share: a build on Debian 12
 # x86-64 for another processor, with Debian's cross compilers, C++ for
 # pickone and C for the ncurses that the portable build makes for it
-# (cmake/PortableCurses.cmake). Each file sets, then includes this:
-#   CMAKE_SYSTEM_PROCESSOR   the name `uname -m` gives on the target, which
-#                            names the portable tarball
-#   PICKONE_CROSS_TRIPLET    the compilers' prefix (Debian: g++-TRIPLET)
-#   PICKONE_CROSS_MULTIARCH  the folder under /usr/lib that would hold the
-#                            target's libraries (multiarch)
-#   PICKONE_CROSS_EMULATOR   the program that runs the target's programs
-#                            here, if this machine cannot (qemu-user-static)
+# (cmake/PortableCurses.cmake). The Debian package links the target's own
+# ncurses instead, from the multiarch libncurses-dev:ARCH. Each file sets,
+# then includes this:
+#   CMAKE_SYSTEM_PROCESSOR     the name `uname -m` gives on the target,
+#                              which names the portable tarball
+#   PICKONE_CROSS_DEBIAN_ARCH  the target's Debian architecture, which
+#                              names the package (Packaging.cmake)
+#   PICKONE_CROSS_TRIPLET      the compilers' prefix (Debian: g++-TRIPLET)
+#   PICKONE_CROSS_MULTIARCH    the folder under /usr/lib that holds the
+#                              target's libraries (multiarch)
+#   PICKONE_CROSS_EMULATOR     the program that runs the target's programs
+#                              here, if this machine cannot (qemu-user-static)
 # The hardening and lean options are those of every build (Program.cmake).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_CXX_COMPILER ${PICKONE_CROSS_TRIPLET}-g++)

@@ -2,7 +2,8 @@
 # Two clones of the committed HEAD, in folders of other names and depths,
 # packed under different umasks and time zones, give the same files, byte
 # for byte: the .deb of `./dev package` and the tarball of `./dev portable`,
-# or with `release`, every tarball of `./dev release` and its SHA256SUMS.
+# or with `release`, every tarball and package of `./dev release` and its
+# SHA256SUMS.
 # CI runs it both ways; so can you, from the repository:
 #   tests/install/reproducible.sh [release] [WORK_DIR]
 set -euo pipefail
@@ -38,7 +39,8 @@ pack() {
     git -C "$clone" checkout -q "$commit"
     if [ $what = release ]; then
         (cd "$clone" && umask "$mask" && TZ=$zone ./dev release >/dev/null)
-        collect "$clone/build-release/*.tar.gz" "$clone/build-release/SHA256SUMS"
+        collect "$clone/build-release/*.tar.gz" "$clone/build-release/*.deb" \
+            "$clone/build-release/SHA256SUMS"
     else
         (cd "$clone" && umask "$mask" && TZ=$zone ./dev package >/dev/null &&
              TZ=$zone ./dev portable >/dev/null)
