@@ -163,11 +163,7 @@ int main(int argc, char* argv[]) {
 
     // The options as the menu shows them: text from outside is shown to
     // the terminal, never obeyed by it. Made once, as they never change.
-    std::vector<std::string> options;
-    options.reserve(given.size());
-    for (const std::string_view option : given) {
-        options.push_back(shown(option));
-    }
+    const std::vector<std::string> options = shownOptions(given);
     const std::string title = shown(argv[1]);
     const int count = static_cast<int>(options.size());
     int selected = 0;
