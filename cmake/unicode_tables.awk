@@ -104,7 +104,10 @@ file == "StandardizedVariants.txt" || file == "emoji-variation-sequences.txt" {
         fail("not a base and a selector: " field[1])
     }
     variation[++variations] = "V(0x" sequence[1] ", 0x" sequence[2] ")"
-    variationKey[variations] = hex(sequence[1]) * 2097152 + hex(sequence[2])
+    variationKey[variations] = hex(sequence[1]) * 4096 + hex(sequence[2]) % 4096
+    if (hex(sequence[1]) >= 1048576) {
+        fail("a base past the 20 bits that src/unicode.cpp gives it: " sequence[1])
+    }
 }
 
 # UnicodeData.txt: a character a line, or the first and last of a range.
@@ -202,6 +205,14 @@ END {
         FILENAME = "UnicodeData.txt"
         fail("the zero width joiner and non-joiner are not found as join controls")
     }
+    # A variation sequence is looked up by its selector's last 12 bits.
+    for (point in selector) {
+        if ((point % 4096) in selectorLow) {
+            FILENAME = "PropList.txt"
+            fail(sprintf("two variation selectors end in the same 12 bits: U+%04X", point))
+        }
+        selectorLow[point % 4096] = 1
+    }
     for (point = 0; point <= 1114111; point++) {
         id = classOf(point)
         if (point == 0 || id != previous) {
@@ -236,7 +247,7 @@ END {
     print "};"
     print ""
     print "// Each base and selector that a variation sequence names, in order."
-    print "inline constexpr std::uint64_t kVariations[] = {"
+    print "inline constexpr std::uint32_t kVariations[] = {"
     for (i = 1; i <= variations; i++) {
         order[i] = i
     }

@@ -1,7 +1,6 @@
 // shown() and shownOptions(): what the terminal is shown of a text from
 // outside, so that it commands nothing and never looks like another text.
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -342,30 +341,39 @@ bool plain(std::string_view text) {
 // Draws again, with its marks by code point, each option that is not in NFC
 // and has a canonical twin: another option of the same NFC form but other
 // bytes. `unsure` are the options that may not be in NFC, in order; every
-// other option is.
+// other option is its own NFC form.
 void tellTwinsApart(const std::vector<std::string_view>& options,
                     const std::vector<std::size_t>& unsure, std::vector<std::string>& shown) {
+    constexpr std::size_t kNone = ~std::size_t{0};
     std::vector<std::string> forms;  // the NFC form of each unsure option
     forms.reserve(unsure.size());
-    std::unordered_map<std::string_view, std::vector<std::size_t>> sharing;
+    // Each form, and the last option found to have it; before each option,
+    // the one found before it with the same form.
+    std::unordered_map<std::string_view, std::size_t> last;
+    last.reserve(unsure.size());
+    std::vector<std::size_t> before(options.size(), kNone);
     std::vector<bool> isUnsure(options.size());
     for (const std::size_t i : unsure) {
         forms.push_back(unicode::normalized(options[i]));
-        sharing[forms.back()].push_back(i);
+        const auto [found, first] = last.try_emplace(forms.back(), i);
+        if (!first) {
+            before[i] = std::exchange(found->second, i);
+        }
         isUnsure[i] = true;
     }
     for (std::size_t i = 0; i < options.size(); ++i) {
-        const auto found = sharing.find(options[i]);
-        if (!isUnsure[i] && found != sharing.end()) {
-            found->second.push_back(i);
+        const auto found = last.find(options[i]);
+        if (!isUnsure[i] && found != last.end()) {
+            before[i] = std::exchange(found->second, i);
         }
     }
-    for (const auto& [form, group] : sharing) {
-        const std::string_view first = options[group.front()];
-        const bool twins = std::any_of(group.begin(), group.end(),
-                                       [&](std::size_t i) { return options[i] != first; });
-        for (const std::size_t i : group) {
-            if (twins && options[i] != form) {
+    for (const auto& [form, latest] : last) {
+        bool twins = false;
+        for (std::size_t i = latest; i != kNone && !twins; i = before[i]) {
+            twins = options[i] != options[latest];
+        }
+        for (std::size_t i = latest; twins && i != kNone; i = before[i]) {
+            if (options[i] != form) {
                 bool normal = false;
                 shown[i] = shownWithForms(options[i], true, normal);
             }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace unicode {
 namespace {
@@ -17,9 +18,12 @@ constexpr unsigned kClassBits = 8;
 constexpr std::uint32_t R(std::uint32_t first, std::uint32_t propertyClass) {
     return first << kClassBits | propertyClass;
 }
-// A base and a selector that a variation sequence names.
-constexpr std::uint64_t V(std::uint64_t base, std::uint64_t selector) {
-    return base << kPointBits | selector;
+// A base and a selector that a variation sequence names: the base, and the
+// last 12 bits of the selector, which tell every variation selector apart
+// (the generator makes sure of it).
+constexpr unsigned kSelectorBits = 12;
+constexpr std::uint32_t V(std::uint32_t base, std::uint32_t selector) {
+    return base << kSelectorBits | (selector & ((1U << kSelectorBits) - 1));
 }
 // A character and its canonical decomposition a level deep: two code
 // points, or one and 0.
@@ -83,26 +87,58 @@ constexpr char32_t kSyllableCount = kLeadingCount * kVowelCount * kTrailingCount
 // point, a starter that composes with nothing.
 constexpr char32_t kByteBase = 0x110000;
 
+// Below each of these, a character has no decomposition, no combining class
+// and composes with nothing before it: the most common characters of all,
+// ASCII's among them, need no look-up.
+constexpr char32_t kFirstDecomposed = static_cast<char32_t>(kDecompositions[0] >> (2 * kPointBits));
+
+constexpr char32_t firstMark() {
+    for (const std::uint32_t run : kRanges) {
+        if (kClasses[run & ((1U << kClassBits) - 1)].combiningClass != 0) {
+            return run >> kClassBits;
+        }
+    }
+    return kByteBase;
+}
+constexpr char32_t kFirstMark = firstMark();
+
+constexpr char32_t firstSecond() {
+    char32_t first = kVowelBase;
+    for (const std::uint16_t entry : kCompositions) {
+        first = std::min(first, static_cast<char32_t>(kDecompositions[entry] & kPointMask));
+    }
+    return first;
+}
+constexpr char32_t kFirstSecond = firstSecond();
+
+// A code point of a text being normalized, and its combining class.
+struct Point {
+    char32_t point;
+    std::uint8_t combiningClass;
+};
+
 std::uint8_t combiningClassOf(char32_t point) {
-    return point < kByteBase ? propertiesOf(point).combiningClass : 0;
+    return point < kFirstMark || point >= kByteBase ? 0 : propertiesOf(point).combiningClass;
 }
 
 // Appends the full canonical decomposition of `point` to `out`.
-void appendDecomposed(std::u32string& out, char32_t point) {
+void appendDecomposed(std::vector<Point>& out, char32_t point) {
     if (point >= kSyllableBase && point < kSyllableBase + kSyllableCount) {
         const char32_t index = point - kSyllableBase;
-        out += kLeadingBase + index / (kVowelCount * kTrailingCount);
-        out += kVowelBase + index % (kVowelCount * kTrailingCount) / kTrailingCount;
+        out.push_back({kLeadingBase + index / (kVowelCount * kTrailingCount), 0});
+        out.push_back({kVowelBase + index % (kVowelCount * kTrailingCount) / kTrailingCount, 0});
         if (index % kTrailingCount != 0) {
-            out += kTrailingBase + index % kTrailingCount;
+            out.push_back({kTrailingBase + index % kTrailingCount, 0});
         }
         return;
     }
     const std::uint64_t key = std::uint64_t{point} << (2 * kPointBits);
-    const auto found =
-        std::lower_bound(std::begin(kDecompositions), std::end(kDecompositions), key);
+    const auto* const found =
+        point < kFirstDecomposed
+            ? std::end(kDecompositions)
+            : std::lower_bound(std::begin(kDecompositions), std::end(kDecompositions), key);
     if (found == std::end(kDecompositions) || *found >> (2 * kPointBits) != point) {
-        out += point;
+        out.push_back({point, combiningClassOf(point)});
         return;
     }
     appendDecomposed(out, static_cast<char32_t>(*found >> kPointBits & kPointMask));
@@ -113,6 +149,9 @@ void appendDecomposed(std::u32string& out, char32_t point) {
 
 // The primary composite of `first` and `second`, or 0.
 char32_t composite(char32_t first, char32_t second) {
+    if (second < kFirstSecond || first >= kByteBase) {
+        return 0;
+    }
     if (first >= kLeadingBase && first < kLeadingBase + kLeadingCount && second >= kVowelBase &&
         second < kVowelBase + kVowelCount) {
         return kSyllableBase +
@@ -124,10 +163,11 @@ char32_t composite(char32_t first, char32_t second) {
         return first + second - kTrailingBase;
     }
     const std::uint64_t pair = std::uint64_t{first} << kPointBits | second;
-    const auto found = std::lower_bound(std::begin(kCompositions), std::end(kCompositions), pair,
-                                        [](std::uint16_t entry, std::uint64_t value) {
-                                            return pairOf(kDecompositions[entry]) < value;
-                                        });
+    const auto* const found = std::lower_bound(
+        std::begin(kCompositions), std::end(kCompositions), pair,
+        [](std::uint16_t entry, std::uint64_t value) {
+            return pairOf(kDecompositions[entry]) < value;
+        });
     if (found == std::end(kCompositions) || pairOf(kDecompositions[*found]) != pair) {
         return 0;
     }
@@ -136,15 +176,15 @@ char32_t composite(char32_t first, char32_t second) {
 
 // The code points of `text` decomposed, a byte outside valid UTF-8 as
 // kByteBase and its value.
-std::u32string decomposed(std::string_view text) {
-    std::u32string points;
-    points.reserve(text.size());
+std::vector<Point> decomposed(std::string_view text) {
+    std::vector<Point> points;
+    points.reserve(text.size() + 4);
     for (std::size_t at = 0; at < text.size();) {
         const auto byte = static_cast<unsigned char>(text[at]);
         char32_t point = byte;
         const std::size_t length = byte < 0x80 ? 1 : sequenceAt(text, at, point);
         if (length == 0) {
-            points += kByteBase + byte;
+            points.push_back({kByteBase + byte, 0});
             ++at;
             continue;
         }
@@ -156,13 +196,10 @@ std::u32string decomposed(std::string_view text) {
 
 // Puts each run of combining marks into the canonical order: by class,
 // marks of one class in the order they came.
-void reorder(std::u32string& points) {
+void reorder(std::vector<Point>& points) {
     for (std::size_t i = 1; i < points.size(); ++i) {
-        const std::uint8_t mark = combiningClassOf(points[i]);
-        if (mark == 0) {
-            continue;
-        }
-        for (std::size_t j = i; j > 0 && combiningClassOf(points[j - 1]) > mark; --j) {
+        const std::uint8_t mark = points[i].combiningClass;
+        for (std::size_t j = i; mark != 0 && j > 0 && points[j - 1].combiningClass > mark; --j) {
             std::swap(points[j - 1], points[j]);
         }
     }
@@ -172,23 +209,22 @@ void reorder(std::u32string& points) {
 // canonical composition algorithm): each character with the last starter
 // before it, unless a character between them of the same or a higher class
 // blocks it.
-void compose(std::u32string& points) {
+void compose(std::vector<Point>& points) {
     std::size_t starter = 0;
     std::size_t kept = 0;
     int last = -1;  // the class of the last character kept; -1 before a starter
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const char32_t point = points[i];
-        const std::uint8_t mark = combiningClassOf(point);
-        const char32_t made = last < 0 ? 0 : composite(points[starter], point);
-        if (made != 0 && (last < mark || last == 0)) {
-            points[starter] = made;
+        const Point point = points[i];
+        const char32_t made = last < 0 ? 0 : composite(points[starter].point, point.point);
+        if (made != 0 && (last < point.combiningClass || last == 0)) {
+            points[starter].point = made;
             continue;
         }
-        if (mark == 0) {
+        if (point.combiningClass == 0) {
             starter = kept;
             last = 0;
         } else if (last >= 0) {
-            last = mark;
+            last = point.combiningClass;
         }
         points[kept++] = point;
     }
@@ -268,13 +304,13 @@ std::size_t sequenceAt(std::string_view text, std::size_t at, char32_t& point) {
 }
 
 std::string normalized(std::string_view text) {
-    std::u32string points = decomposed(text);
+    std::vector<Point> points = decomposed(text);
     reorder(points);
     compose(points);
     std::string out;
     out.reserve(text.size());
-    for (const char32_t point : points) {
-        appendUtf8(out, point);
+    for (const Point& point : points) {
+        appendUtf8(out, point.point);
     }
     return out;
 }
