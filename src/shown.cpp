@@ -340,10 +340,10 @@ bool plain(std::string_view text) {
 
 // Draws again, with its marks by code point, each option that is not in NFC
 // and has a canonical twin: another option of the same NFC form but other
-// bytes. `unsure` are the options that may not be in NFC, in order; every
-// other option is its own NFC form.
+// bytes; `drawn` holds what shown() made of each. `unsure` are the options
+// that may not be in NFC, in order; every other option is its own NFC form.
 void tellTwinsApart(const std::vector<std::string_view>& options,
-                    const std::vector<std::size_t>& unsure, std::vector<std::string>& shown) {
+                    const std::vector<std::size_t>& unsure, std::vector<std::string>& drawn) {
     constexpr std::size_t kNone = ~std::size_t{0};
     std::vector<std::string> forms;  // the NFC form of each unsure option
     forms.reserve(unsure.size());
@@ -375,7 +375,7 @@ void tellTwinsApart(const std::vector<std::string_view>& options,
         for (std::size_t i = latest; twins && i != kNone; i = before[i]) {
             if (options[i] != form) {
                 bool normal = false;
-                shown[i] = shownWithForms(options[i], true, normal);
+                drawn[i] = shownWithForms(options[i], true, normal);
             }
         }
     }
@@ -392,22 +392,22 @@ std::string shown(std::string_view text) {
 }
 
 std::vector<std::string> shownOptions(const std::vector<std::string_view>& options) {
-    std::vector<std::string> shown;
-    shown.reserve(options.size());
+    std::vector<std::string> drawn;
+    drawn.reserve(options.size());
     std::vector<std::size_t> unsure;
     for (std::size_t i = 0; i < options.size(); ++i) {
         if (plain(options[i])) {
-            shown.emplace_back(options[i]);
+            drawn.emplace_back(options[i]);
             continue;
         }
         bool normal = true;
-        shown.push_back(shownWithForms(options[i], false, normal));
+        drawn.push_back(shownWithForms(options[i], false, normal));
         if (!normal) {
             unsure.push_back(i);
         }
     }
     if (!unsure.empty()) {
-        tellTwinsApart(options, unsure, shown);
+        tellTwinsApart(options, unsure, drawn);
     }
-    return shown;
+    return drawn;
 }

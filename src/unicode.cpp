@@ -163,11 +163,10 @@ char32_t composite(char32_t first, char32_t second) {
         return first + second - kTrailingBase;
     }
     const std::uint64_t pair = std::uint64_t{first} << kPointBits | second;
-    const auto* const found = std::lower_bound(
-        std::begin(kCompositions), std::end(kCompositions), pair,
-        [](std::uint16_t entry, std::uint64_t value) {
-            return pairOf(kDecompositions[entry]) < value;
-        });
+    const auto* const found = std::lower_bound(std::begin(kCompositions), std::end(kCompositions),
+                                               pair, [](std::uint16_t entry, std::uint64_t value) {
+                                                   return pairOf(kDecompositions[entry]) < value;
+                                               });
     if (found == std::end(kCompositions) || pairOf(kDecompositions[*found]) != pair) {
         return 0;
     }
