@@ -208,7 +208,7 @@ bool selectorJoins(char32_t selector, const Properties& properties, const Before
 // as they are, and forms in reverse video, forms side by side in one run.
 struct Drawing {
     std::string_view text;
-    bool twin = false;  // a canonical twin in NFC is in the menu: the marks are shown
+    bool twin = false;  // not in NFC, with a canonical twin in the menu: marks are shown
     std::string out{};
     std::size_t kept = 0;  // where the run of bytes kept as they are starts
     bool inForm = false;   // whether reverse video is on
