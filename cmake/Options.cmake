@@ -19,6 +19,8 @@
 #                         Benchmark (the driver and the floors are built with
 #                         the tests in any case).
 # PICKONE_MAINTAINER      Packaging.cmake: the Debian package's Maintainer.
+# PICKONE_UNICODE_DIR     UnicodeTables.cmake: where the Unicode Character
+#                         Database's files are (declared there).
 option(PICKONE_STATIC_RUNTIME "Link the C++ runtime into pickone (OFF: use the shared libstdc++)" ON)
 option(PICKONE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(PICKONE_PORTABLE "Build pickone as one static executable and pack it in a tarball" OFF)

@@ -17,20 +17,26 @@ void printOptions(std::vector<std::string> options, int selected);
 
 // What the terminal is shown of `text`, which comes from outside: it never
 // commands the terminal, stays on one row, and never looks like another
-// text. Printable ASCII and valid UTF-8 are kept as they are (joiners,
-// variation selectors and combining marks among it); everything else is
-// shown in a form drawn in reverse video (SGR 7, ended by 27, which keeps
-// the marked line's bold blue), a rendition that no text can bring since
-// every escape it holds is shown:
+// text. Printable ASCII and valid UTF-8 are kept as they are (combining
+// marks, and joiners and variation selectors where they join, among it);
+// everything else is shown in a form drawn in reverse video (SGR 7, ended
+// by 27, which keeps the marked line's bold blue), a rendition that no text
+// can bring since every escape it holds is shown:
 //   a C0 control or DEL            ^[  ^J  ^?        (as cat -v)
 //   a byte outside valid UTF-8     M-^[  M-^?  M-C   (cat -v's form, a byte each)
-//   a UTF-8 C1 control, or a format character that draws nothing or
-//   reorders text (U+00AD, U+061C, U+200B, U+200E, U+200F, U+202A to
-//   U+202E, U+2060 to U+2064, U+2066 to U+2069, U+FEFF, U+E0000 to
-//   U+E007F)                       <U+009B>  <U+200B>
+//   a character that is invisible or blank, by the Unicode Character
+//   Database (unicode.h), the marked line's glyph U+276F, or a joiner or
+//   variation selector where it joins nothing   <U+009B>  <U+00A0>  <U+200D>
+//   spaces at the end              themselves, in reverse video
 // Forms side by side share one run of reverse video, and a run reads back
 // as forms in one way only, so two texts are never shown alike.
 std::string shown(std::string_view text);
+
+// shown() of every option of one menu, in order, and more: where two
+// options are canonical twins (the same NFC form, other bytes), each one
+// that is not in NFC itself shows its combining marks, and every other
+// character that NFC would change, by code point.
+std::vector<std::string> shownOptions(const std::vector<std::string_view>& options);
 
 // Brings `position` back into [low, high): below low gives high - 1, at or
 // above high gives low, however far outside. With low == high the result is

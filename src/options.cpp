@@ -24,10 +24,7 @@ std::optional<int> gatherOptions(int argc, char* argv[], Gathered& into) {
         if (const std::optional<int> ended = gatherGiven(argc, argv, into, reading)) {
             return ended;
         }
-        into.options.reserve(into.given.size());
-        for (const std::string_view option : into.given) {
-            into.options.push_back(shown(option));
-        }
+        into.options = shownOptions(into.given);
         into.title = shown(argv[1]);
     } catch (const std::bad_alloc&) {
         reading.giveBack();

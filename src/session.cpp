@@ -113,16 +113,16 @@ SessionStart useTerminal(Input stdinWas, const sigset_t& before) {
 }
 
 // LINES or COLUMNS where it holds a number that curses takes, as it reads
-// them: above 0, within an int, with nothing after it; else -1.
+// them: strtol's, above 0, within an int, with nothing after it; else -1.
+// Past a long, strtol gives LONG_MAX, which a 32-bit int holds.
 long sizeFromEnvironment(const char* name) {
     const char* const value = std::getenv(name);
     if (value == nullptr || *value == '\0') {
         return -1;
     }
     char* end = nullptr;
-    errno = 0;
     const long number = std::strtol(value, &end, 0);
-    if (errno != 0 || *end != '\0' || number <= 0 || number > INT_MAX) {
+    if (*end != '\0' || number <= 0 || number > INT_MAX) {
         return -1;
     }
     return number;

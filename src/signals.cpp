@@ -338,12 +338,13 @@ void catchEndingSignals(bool ofCurses) {
 
 // SIGCONT, SIGTTIN and SIGTTOU, where found at their default action.
 void catchJobSignals() {
+    // Without SA_RESTART, as for SIGTSTP: a key wait that they broke into
+    // ends, and the key read draws (the kernel never restarts ppoll, but an
+    // emulator may).
     struct sigaction continued {};
     continued.sa_handler = continueThenNote;
-    continued.sa_flags = SA_RESTART;
     sigemptyset(&continued.sa_mask);
     shared.jobStop.sa_handler = stopForJobControl;
-    shared.jobStop.sa_flags = SA_RESTART;
     sigfillset(&shared.jobStop.sa_mask);
     for (std::size_t i = 0; i < std::size(kJobSignals); ++i) {
         const int number = kJobSignals[i];

@@ -151,9 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                    80,
                    {{"COLUMNS", "0x10000"}},
                    "24 rows and 65536 columns (LINES and COLUMNS count over the terminal's size)"},
-        // Too large for an int, which curses then ignores, as it does 0.
-        WindowCase{
-            "columnsCursesIgnores", 24, 80, {{"COLUMNS", "99999999999"}, {"LINES", "0"}}, ""},
+        // Not numbers curses takes: it ignores them.
+        WindowCase{"valuesCursesIgnores", 24, 80, {{"COLUMNS", "40000x"}, {"LINES", "0"}}, ""},
         WindowCase{"justInside", 1024, 1024, {}, ""}),
     [](const testing::TestParamInfo<WindowCase>& row) { return row.param.name; });
 

@@ -16,6 +16,7 @@
 
 #include "expected.h"
 #include "menu.h"
+#include "utf8.h"
 
 namespace {
 
@@ -151,9 +152,9 @@ TEST(MenuPrintOptions, FlushesEachLineOnItsOwn) {
 }
 
 // What the terminal is shown of a text from outside: printable ASCII and
-// valid UTF-8 as they are; every control, every byte outside valid UTF-8
-// and every format character that draws nothing in a form of its own, in
-// reverse video.
+// valid UTF-8 as they are; every control, every byte outside valid UTF-8,
+// every character that is invisible or blank, the mark's glyph, and
+// trailing spaces in a form of its own, in reverse video.
 using expected::form;
 
 struct ShownCase {
@@ -198,8 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "\x80\x9b"
                   "2J\x9f",
                   form("M-^@M-^[") + "2J" + form("M-^_")},
-        ShownCase{"nextToC1", "\xc2\x7f\xc2\xa0\xc3\xa9\xe2\x9d\xaf",
-                  form("M-B^?") + "\xc2\xa0\xc3\xa9\xe2\x9d\xaf"}),
+        ShownCase{"nextToC1", "\xc2\x7f\xc2\xa1\xc3\xa9", form("M-B^?") + "\xc2\xa1\xc3\xa9"}),
     [](const testing::TestParamInfo<ShownCase>& row) { return row.param.name; });
 
 // Each byte that is not part of valid UTF-8 on its own, as cat -v shows that
@@ -221,60 +221,179 @@ INSTANTIATE_TEST_SUITE_P(
                   form("<U+0080>") + "\xe0\xa0\x80\xf0\x90\x80\x80"},
         ShownCase{"surrogates", "\xed\xa0\x80|\xed\xbf\xbf",
                   form("M-mM- M-^@") + "|" + form("M-mM-?M-?")},
-        ShownCase{"besideTheSurrogatesKept", "\xed\x9f\xbf\xee\x80\x80",
-                  "\xed\x9f\xbf\xee\x80\x80"},
+        // U+D7FB, the last character before them, and U+E000, of private use.
+        ShownCase{"besideTheSurrogatesKept", "\xed\x9f\xbb\xee\x80\x80",
+                  "\xed\x9f\xbb\xee\x80\x80"},
         ShownCase{"aboveU10FFFF", "\xf4\x90\x80\x80", form("M-tM-^PM-^@M-^@")},
-        ShownCase{"u10FFFFKept", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
+        // The last of private use; U+10FFFF, a noncharacter, by its code point.
+        ShownCase{"lastCodePoints", "\xf4\x8f\xbf\xbd\xf4\x8f\xbf\xbf",
+                  "\xf4\x8f\xbf\xbd" + form("<U+10FFFF>")},
         ShownCase{"cutShortAtTheEnd", "a\xc3|\xe2\x9d|\xf0\x9f\x8d",
                   "a" + form("M-C") + "|" + form("M-bM-^]") + "|" + form("M-pM-^_M-^M")},
         ShownCase{"cutShortByText", "\xe2\x9d(\xf0\x9f\xc3\xa9",
                   form("M-bM-^]") + "(" + form("M-pM-^_") + "\xc3\xa9"},
-        // The space of a byte's form is reverse video; a typed one is not.
-        ShownCase{"formEndingInASpace", "\xa0 M- ", form("M- ") + " M- "}),
+        // The space of a byte's form is reverse video; a typed one is not,
+        // but at the end of the text.
+        ShownCase{"formEndingInASpace", "\xa0 M- ", form("M- ") + " M-" + form(" ")}),
     [](const testing::TestParamInfo<ShownCase>& row) { return row.param.name; });
+
+// Characters next to those shown by code point, all drawn as they are.
+const std::string kNeighbours = utf8(0xAC) + utf8(0xAE) + utf8(0x61B) + utf8(0x61D) + utf8(0x2010) +
+                                utf8(0x2027) + utf8(0x2030) + utf8(0x205E) + utf8(0x2070) +
+                                utf8(0xFEFC) + utf8(0xFF01);
 
 // Format characters that draw nothing, or reorder the text around them, by
 // their code point, each range at both ends; their neighbours, the joiners,
 // variation selectors and combining marks of real text kept.
 INSTANTIATE_TEST_SUITE_P(
     FormatCharacters, MenuShown,
+    testing::Values(ShownCase{"softHyphenAndArabicLetterMark",
+                              "a\xc2\xad"
+                              "b\xd8\x9c"
+                              "c",
+                              "a" + form("<U+00AD>") + "b" + form("<U+061C>") + "c"},
+                    ShownCase{"zeroWidthAndBidiMarks", "\xe2\x80\x8b|\xe2\x80\x8e\xe2\x80\x8f",
+                              form("<U+200B>") + "|" + form("<U+200E><U+200F>")},
+                    ShownCase{"bidiEmbeddingsAndOverrides", "\xe2\x80\xaa|\xe2\x80\xae",
+                              form("<U+202A>") + "|" + form("<U+202E>")},
+                    ShownCase{"wordJoinerToInvisiblePlus", "\xe2\x81\xa0|\xe2\x81\xa4",
+                              form("<U+2060>") + "|" + form("<U+2064>")},
+                    ShownCase{"bidiIsolates", "\xe2\x81\xa6|\xe2\x81\xa9",
+                              form("<U+2066>") + "|" + form("<U+2069>")},
+                    ShownCase{"byteOrderMark", "\xef\xbb\xbfx", form("<U+FEFF>") + "x"},
+                    ShownCase{"tags", "\xf3\xa0\x80\x80|\xf3\xa0\x81\xbf",
+                              form("<U+E0000>") + "|" + form("<U+E007F>")},
+                    ShownCase{"neighboursKept", kNeighbours, kNeighbours},
+                    // A family (man ZWJ woman ZWJ girl), a red heart with its emoji
+                    // variation selector, an accent on e, a Devanagari conjunct with its
+                    // virama, Persian with a zero width non-joiner.
+                    ShownCase{
+                        "emojiWithJoinersAndSelector",
+                        "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7"
+                        " \xe2\x9d\xa4\xef\xb8\x8f",
+                        "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7"
+                        " \xe2\x9d\xa4\xef\xb8\x8f"},
+                    ShownCase{"combiningMarks", "e\xcc\x81 \xe0\xa4\x95\xe0\xa5\x8d\xe0\xa4\xb7",
+                              "e\xcc\x81 \xe0\xa4\x95\xe0\xa5\x8d\xe0\xa4\xb7"},
+                    ShownCase{"zeroWidthNonJoiner",
+                              "\xd9\x85\xdb\x8c\xe2\x80\x8c\xd8\xae\xd9\x88\xd8\xa7\xd9\x85",
+                              "\xd9\x85\xdb\x8c\xe2\x80\x8c\xd8\xae\xd9\x88\xd8\xa7\xd9\x85"}),
+    [](const testing::TestParamInfo<ShownCase>& row) { return row.param.name; });
+
+// What draws nothing, or nothing but a blank, by its code point: whatever
+// the Unicode Character Database calls ignorable by default, a control, a
+// format character, a separator or unassigned, each space but U+0020, and
+// the blank Braille pattern.
+std::string between(char32_t point) { return "x" + utf8(point) + "y"; }
+std::string formBetween(const std::string& forms) { return "x" + form(forms) + "y"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Invisible, MenuShown,
+    testing::Values(ShownCase{"lineAndParagraphSeparators", utf8(0x2028) + utf8(0x2029),
+                              form("<U+2028><U+2029>")},
+                    ShownCase{"unassignedIgnorable", between(0x2065), formBetween("<U+2065>")},
+                    ShownCase{"unassigned", between(0x378) + utf8(0xE0080),
+                              formBetween("<U+0378>") + form("<U+E0080>")},
+                    ShownCase{"mongolianVowelSeparator", between(0x180E), formBetween("<U+180E>")},
+                    ShownCase{"deprecatedFormatCharacters", utf8(0x206A) + "|" + utf8(0x206F),
+                              form("<U+206A>") + "|" + form("<U+206F>")},
+                    ShownCase{"interlinearAnnotation", utf8(0xFFF9) + "|" + utf8(0xFFFB),
+                              form("<U+FFF9>") + "|" + form("<U+FFFB>")},
+                    ShownCase{"musicalFormatting", utf8(0x1D173) + "|" + utf8(0x1D17A),
+                              form("<U+1D173>") + "|" + form("<U+1D17A>")},
+                    ShownCase{"syriacAbbreviationMark", between(0x70F), formBetween("<U+070F>")},
+                    ShownCase{"khmerInherentVowels", between(0x17B4) + utf8(0x17B5),
+                              formBetween("<U+17B4>") + form("<U+17B5>")},
+                    ShownCase{"combiningGraphemeJoiner", between(0x34F), formBetween("<U+034F>")},
+                    ShownCase{"arabicNumberSigns", utf8(0x600) + "1|" + utf8(0x605) + "2",
+                              form("<U+0600>") + "1|" + form("<U+0605>") + "2"},
+                    ShownCase{"noncharacters",
+                              utf8(0xFDD0) + "|" + utf8(0xFDEF) + "|" + utf8(0xFFFE),
+                              form("<U+FDD0>") + "|" + form("<U+FDEF>") + "|" + form("<U+FFFE>")}),
+    [](const testing::TestParamInfo<ShownCase>& row) { return row.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Blanks, MenuShown,
+    testing::Values(ShownCase{"noBreakSpace", between(0xA0), formBetween("<U+00A0>")},
+                    ShownCase{"ogham", between(0x1680), formBetween("<U+1680>")},
+                    ShownCase{"enQuadToHairSpace", between(0x2000) + utf8(0x200A),
+                              formBetween("<U+2000>") + form("<U+200A>")},
+                    ShownCase{"narrowAndMathematical", between(0x202F) + utf8(0x205F),
+                              formBetween("<U+202F>") + form("<U+205F>")},
+                    ShownCase{"ideographicSpace", between(0x3000), formBetween("<U+3000>")},
+                    ShownCase{"braillePatternBlank", between(0x2800) + utf8(0x2801),
+                              formBetween("<U+2800>") + utf8(0x2801)},
+                    ShownCase{"hangulFillers",
+                              utf8(0x115F) + utf8(0x1160) + "|" + utf8(0x3164) + utf8(0xFFA0),
+                              form("<U+115F><U+1160>") + "|" + form("<U+3164><U+FFA0>")}),
+    [](const testing::TestParamInfo<ShownCase>& row) { return row.param.name; });
+
+// Joiners and variation selectors, as they are only where they join.
+constexpr char32_t kJoiner = 0x200D, kNonJoiner = 0x200C, kEmojiStyle = 0xFE0F;
+
+INSTANTIATE_TEST_SUITE_P(
+    JoinersAndSelectors, MenuShown,
     testing::Values(
-        ShownCase{"softHyphenAndArabicLetterMark",
-                  "a\xc2\xad"
-                  "b\xd8\x9c"
-                  "c",
-                  "a" + form("<U+00AD>") + "b" + form("<U+061C>") + "c"},
-        ShownCase{"zeroWidthAndBidiMarks", "\xe2\x80\x8b|\xe2\x80\x8e\xe2\x80\x8f",
-                  form("<U+200B>") + "|" + form("<U+200E><U+200F>")},
-        ShownCase{"bidiEmbeddingsAndOverrides", "\xe2\x80\xaa|\xe2\x80\xae",
-                  form("<U+202A>") + "|" + form("<U+202E>")},
-        ShownCase{"wordJoinerToInvisiblePlus", "\xe2\x81\xa0|\xe2\x81\xa4",
-                  form("<U+2060>") + "|" + form("<U+2064>")},
-        ShownCase{"bidiIsolates", "\xe2\x81\xa6|\xe2\x81\xa9",
-                  form("<U+2066>") + "|" + form("<U+2069>")},
-        ShownCase{"byteOrderMark", "\xef\xbb\xbfx", form("<U+FEFF>") + "x"},
-        ShownCase{"tags", "\xf3\xa0\x80\x80|\xf3\xa0\x81\xbf",
-                  form("<U+E0000>") + "|" + form("<U+E007F>")},
-        ShownCase{"neighboursKept",
-                  "\xc2\xac\xc2\xae\xd8\x9b\xd8\x9d\xe2\x80\x8a\xe2\x80\x8c\xe2\x80\x8d"
-                  "\xe2\x80\x90\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\x9f\xe2\x81\xa5\xe2\x81\xaa"
-                  "\xef\xbb\xbe\xef\xbc\x80\xf3\xa0\x82\x80",
-                  "\xc2\xac\xc2\xae\xd8\x9b\xd8\x9d\xe2\x80\x8a\xe2\x80\x8c\xe2\x80\x8d"
-                  "\xe2\x80\x90\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\x9f\xe2\x81\xa5\xe2\x81\xaa"
-                  "\xef\xbb\xbe\xef\xbc\x80\xf3\xa0\x82\x80"},
-        // A family (man ZWJ woman ZWJ girl), a red heart with its emoji
-        // variation selector, an accent on e, a Devanagari conjunct with its
-        // virama, Persian with a zero width non-joiner.
-        ShownCase{"emojiWithJoinersAndSelector",
-                  "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7"
-                  " \xe2\x9d\xa4\xef\xb8\x8f",
-                  "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7"
-                  " \xe2\x9d\xa4\xef\xb8\x8f"},
-        ShownCase{"combiningMarks", "e\xcc\x81 \xe0\xa4\x95\xe0\xa5\x8d\xe0\xa4\xb7",
-                  "e\xcc\x81 \xe0\xa4\x95\xe0\xa5\x8d\xe0\xa4\xb7"},
-        ShownCase{"zeroWidthNonJoiner",
-                  "\xd9\x85\xdb\x8c\xe2\x80\x8c\xd8\xae\xd9\x88\xd8\xa7\xd9\x85",
-                  "\xd9\x85\xdb\x8c\xe2\x80\x8c\xd8\xae\xd9\x88\xd8\xa7\xd9\x85"}),
+        ShownCase{"joinersBetweenLetters", between(kJoiner) + utf8(kNonJoiner) + "z",
+                  formBetween("<U+200D>") + form("<U+200C>") + "z"},
+        ShownCase{"joinerAtTheEnds", utf8(kJoiner) + utf8(0x1F468) + utf8(kJoiner),
+                  form("<U+200D>") + utf8(0x1F468) + form("<U+200D>")},
+        ShownCase{"joinerBetweenEmojiAndLetter",
+                  utf8(0x1F468) + utf8(kJoiner) + "x" + utf8(kJoiner) + utf8(0x1F468),
+                  utf8(0x1F468) + form("<U+200D>") + "x" + form("<U+200D>") + utf8(0x1F468)},
+        // A heart on fire: the heart's emoji selector before the joiner; a
+        // woman of a skin tone and a laptop: the modifier before it.
+        ShownCase{"joinerAfterSelectorAndModifier",
+                  utf8(0x2764) + utf8(kEmojiStyle) + utf8(kJoiner) + utf8(0x1F525) + " " +
+                      utf8(0x1F469) + utf8(0x1F3FD) + utf8(kJoiner) + utf8(0x1F4BB),
+                  utf8(0x2764) + utf8(kEmojiStyle) + utf8(kJoiner) + utf8(0x1F525) + " " +
+                      utf8(0x1F469) + utf8(0x1F3FD) + utf8(kJoiner) + utf8(0x1F4BB)},
+        ShownCase{"joinerAfterAVirama", utf8(0x915) + utf8(0x94D) + utf8(kJoiner) + utf8(0x937),
+                  utf8(0x915) + utf8(0x94D) + utf8(kJoiner) + utf8(0x937)},
+        ShownCase{"nonJoinerAfterAVirama",
+                  utf8(0x915) + utf8(0x94D) + utf8(kNonJoiner) + utf8(0x937),
+                  utf8(0x915) + utf8(0x94D) + utf8(kNonJoiner) + utf8(0x937)},
+        // BEH (dual joining), a FATHA (transparent), the non-joiner, ALEF
+        // (right joining); then ALEF, which joins nothing after it, before one.
+        ShownCase{"nonJoinerBetweenJoiningLetters",
+                  utf8(0x628) + utf8(0x64E) + utf8(kNonJoiner) + utf8(0x64E) + utf8(0x627) + " " +
+                      utf8(0x627) + utf8(kNonJoiner) + utf8(0x628),
+                  utf8(0x628) + utf8(0x64E) + utf8(kNonJoiner) + utf8(0x64E) + utf8(0x627) + " " +
+                      utf8(0x627) + form("<U+200C>") + utf8(0x628)},
+        ShownCase{"nonJoinerBeforeTheEnd", utf8(0x628) + utf8(kNonJoiner),
+                  utf8(0x628) + form("<U+200C>")},
+        ShownCase{"selectorsAfterLetters", between(kEmojiStyle) + utf8(0xFE00) + utf8(0xE0100),
+                  formBetween("<U+FE0F>") + form("<U+FE00><U+E0100>")},
+        ShownCase{"selectorAtTheStartAndAfterAForm",
+                  utf8(kEmojiStyle) + "x" + utf8(0xA0) + utf8(kEmojiStyle),
+                  form("<U+FE0F>") + "x" + form("<U+00A0><U+FE0F>")},
+        // A keycap, a zero with a slash, a heart as text, a Mongolian A's
+        // second form, a CJK ideograph's variant.
+        ShownCase{"selectorsOfVariationSequences",
+                  "#" + utf8(kEmojiStyle) + utf8(0x20E3) + "0" + utf8(0xFE00) + utf8(0x2764) +
+                      utf8(0xFE0E) + utf8(0x1820) + utf8(0x180B) + utf8(0x845B) + utf8(0xE0100),
+                  "#" + utf8(kEmojiStyle) + utf8(0x20E3) + "0" + utf8(0xFE00) + utf8(0x2764) +
+                      utf8(0xFE0E) + utf8(0x1820) + utf8(0x180B) + utf8(0x845B) + utf8(0xE0100)},
+        ShownCase{"selectorsNoSequenceNames", utf8(0x2764) + utf8(0xFE00) + "1" + utf8(0xFE00),
+                  utf8(0x2764) + form("<U+FE00>") + "1" + form("<U+FE00>")},
+        ShownCase{"privateUseKept", utf8(0xE000) + utf8(0xF115) + utf8(0xF8FF),
+                  utf8(0xE000) + utf8(0xF115) + utf8(0xF8FF)}),
+    [](const testing::TestParamInfo<ShownCase>& row) { return row.param.name; });
+
+// Spaces at the end, which a row would not show, in reverse video, one cell
+// each; and the mark's own glyph by its code point, wherever it is.
+INSTANTIATE_TEST_SUITE_P(
+    SpacesAtTheEndAndTheMark, MenuShown,
+    testing::Values(ShownCase{"oneSpace", "apple ", "apple" + form(" ")},
+                    ShownCase{"twoSpaces", "apple  ", "apple" + form("  ")},
+                    ShownCase{"spacesAlone", "   ", form("   ")},
+                    ShownCase{"spacesInsideKept", " a  b", " a  b"},
+                    ShownCase{"afterAForm", "a\t ", "a" + form("^I ")},
+                    ShownCase{"beforeAForm", "a " + utf8(0x200B), "a " + form("<U+200B>")},
+                    ShownCase{"afterUtf8", utf8(0xE9) + "  ", utf8(0xE9) + form("  ")},
+                    ShownCase{"mark", utf8(0x276F) + " banana", form("<U+276F>") + " banana"},
+                    ShownCase{"markInside", "apple" + std::string(73, ' ') + utf8(0x276F) + " b",
+                              "apple" + std::string(73, ' ') + form("<U+276F>") + " b"}),
     [](const testing::TestParamInfo<ShownCase>& row) { return row.param.name; });
 
 // Plain text is found eight bytes at a time: one byte to be shown, at any
@@ -297,10 +416,67 @@ TEST(MenuShown, FindsAFormAtEveryPlace) {
                 EXPECT_EQ(testing::PrintToString(shown(text)), testing::PrintToString(expected));
             }
         }
-        EXPECT_EQ(shown(std::string(size, ' ')), std::string(size, ' '));
+        EXPECT_EQ(shown(std::string(size, ' ')), form(std::string(size, ' ')));
         EXPECT_EQ(shown(std::string(size, '~')), std::string(size, '~'));
+        EXPECT_EQ(shown(std::string(size - 1, '~') + ' '), std::string(size - 1, '~') + form(" "));
     }
 }
+
+// shownOptions(): every option as shown() has it, unless two are canonical
+// twins (the same NFC form, other bytes): then each one not in NFC shows
+// its marks, and whatever else NFC would change, by code point.
+struct MenuCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::string> shown;
+};
+
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuShownOptions : public testing::TestWithParam<MenuCase> {};
+
+TEST_P(MenuShownOptions, TellsCanonicalTwinsApart) {
+    const MenuCase& c = GetParam();
+    const std::vector<std::string_view> options(c.options.begin(), c.options.end());
+    EXPECT_EQ(testing::PrintToString(shownOptions(options)), testing::PrintToString(c.shown));
+}
+
+// café with U+00E9, and with e and U+0301, as a Mac names a file.
+const std::string kCafe = "caf" + utf8(0xE9);
+const std::string kCafeDecomposed = "cafe" + utf8(0x301);
+const std::string kCafeShownApart = "cafe" + form("<U+0301>");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MenuShownOptions,
+    testing::Values(MenuCase{"composedAndDecomposed",
+                             {kCafe, kCafeDecomposed, "tea"},
+                             {kCafe, kCafeShownApart, "tea"}},
+                    MenuCase{"decomposedFirst", {kCafeDecomposed, kCafe}, {kCafeShownApart, kCafe}},
+                    MenuCase{"decomposedAlone", {kCafeDecomposed, "tea"}, {kCafeDecomposed, "tea"}},
+                    MenuCase{"sameBytesTwice",
+                             {kCafeDecomposed, kCafeDecomposed},
+                             {kCafeDecomposed, kCafeDecomposed}},
+                    MenuCase{"kelvinSign", {"K", utf8(0x212A)}, {"K", form("<U+212A>")}},
+                    MenuCase{"threeRings",
+                             {utf8(0xC5), utf8(0x212B), "A" + utf8(0x30A)},
+                             {utf8(0xC5), form("<U+212B>"), "A" + form("<U+030A>")}},
+                    MenuCase{"noneInNfc",
+                             {utf8(0x212B), "A" + utf8(0x30A)},
+                             {form("<U+212B>"), "A" + form("<U+030A>")}},
+                    MenuCase{"marksInAnotherOrder",
+                             {"x" + utf8(0x316) + utf8(0x301), "x" + utf8(0x301) + utf8(0x316)},
+                             {"x" + utf8(0x316) + utf8(0x301), "x" + form("<U+0301><U+0316>")}},
+                    MenuCase{"hangulSyllable",
+                             {utf8(0xAC00), utf8(0x1100) + utf8(0x1161)},
+                             {utf8(0xAC00), utf8(0x1100) + form("<U+1161>")}},
+                    MenuCase{"afterAnInvalidByte",
+                             {"\xff" + kCafe, "\xff" + kCafeDecomposed},
+                             {form("M-^?") + kCafe, form("M-^?") + kCafeShownApart}},
+                    // Nothing composes across an invalid byte: these are no twins.
+                    MenuCase{"acrossAnInvalidByte",
+                             {"e\x80" + utf8(0x301), utf8(0xE9) + "\x80"},
+                             {"e" + form("M-^@") + utf8(0x301), utf8(0xE9) + form("M-^@")}}),
+    [](const testing::TestParamInfo<MenuCase>& row) { return row.param.name; });
 
 // --- Any text ------------------------------------------------------------
 //
@@ -350,39 +526,35 @@ std::optional<std::vector<char32_t>> codePoints(const std::string& bytes) {
     return points;
 }
 
-std::string utf8(char32_t point) {
-    std::string bytes;
-    if (point < 0x80) {
-        bytes += static_cast<char>(point);
-    } else if (point < 0x800) {
-        bytes += static_cast<char>(0xC0 | point >> 6);
-        bytes += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-        bytes += static_cast<char>(0xE0 | point >> 12);
-        bytes += static_cast<char>(0x80 | (point >> 6 & 0x3F));
-        bytes += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-        bytes += static_cast<char>(0xF0 | point >> 18);
-        bytes += static_cast<char>(0x80 | (point >> 12 & 0x3F));
-        bytes += static_cast<char>(0x80 | (point >> 6 & 0x3F));
-        bytes += static_cast<char>(0x80 | (point & 0x3F));
-    }
-    return bytes;
-}
-
-// What no text may put on the screen as it is: controls, and the format
-// characters that draw nothing or reorder the text.
+// What no text may put on the screen as it is: controls, the format
+// characters that draw nothing or reorder the text, the characters that
+// draw nothing at all or a blank that passes for a space, and the mark.
 bool mustNotShow(char32_t point) {
     const std::pair<char32_t, char32_t> ranges[] = {
-        {0x00, 0x1F},     {0x7F, 0x9F},     {0xAD, 0xAD},      {0x61C, 0x61C},
-        {0x200B, 0x200B}, {0x200E, 0x200F}, {0x202A, 0x202E},  {0x2060, 0x2064},
-        {0x2066, 0x2069}, {0xFEFF, 0xFEFF}, {0xE0000, 0xE007F}};
+        {0x00, 0x1F},     {0x7F, 0xA0},       {0xAD, 0xAD},       {0x34F, 0x34F},
+        {0x378, 0x379},   {0x600, 0x605},     {0x61C, 0x61C},     {0x70F, 0x70F},
+        {0x115F, 0x1160}, {0x1680, 0x1680},   {0x17B4, 0x17B5},   {0x180E, 0x180E},
+        {0x2000, 0x200B}, {0x200E, 0x200F},   {0x2028, 0x202F},   {0x205F, 0x206F},
+        {0x276F, 0x276F}, {0x2800, 0x2800},   {0x3000, 0x3000},   {0x3164, 0x3164},
+        {0xFDD0, 0xFDEF}, {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFFB},
+        {0xFFFE, 0xFFFF}, {0x1D173, 0x1D17A}, {0xE0000, 0xE00FF}, {0x10FFFE, 0x10FFFF}};
     for (const auto& [low, high] : ranges) {
         if (point >= low && point <= high) {
             return true;
         }
     }
     return false;
+}
+
+// A joiner or a variation selector, which a letter of the Latin alphabet
+// never joins.
+bool joinsOnlyInContext(char32_t point) {
+    return point == 0x200C || point == 0x200D || (point >= 0x180B && point <= 0x180F) ||
+           (point >= 0xFE00 && point <= 0xFE0F) || (point >= 0xE0100 && point <= 0xE01EF);
+}
+
+bool asciiLetter(char32_t point) {
+    return (point >= 'a' && point <= 'z') || (point >= 'A' && point <= 'Z');
 }
 
 // The screen as a shown form leaves it: its bytes, each with whether it is
@@ -422,9 +594,9 @@ int caret(char c) {
 }
 
 // Every text that one run of reverse video could be read as, a form at a
-// time (^X, M-^X, M-X, <U+hex>), two at most: `readings[at]` for the run
-// from `at` on, filled from the end.
-std::vector<std::string> readForms(const std::string& run) {
+// time (^X, M-^X, M-X, <U+hex>, and at the end of the text, spaces), two at
+// most: `readings[at]` for the run from `at` on, filled from the end.
+std::vector<std::string> readForms(const std::string& run, bool last) {
     std::vector<std::vector<std::string>> readings(run.size() + 1);
     readings[run.size()] = {""};
     for (std::size_t at = run.size(); at-- > 0;) {
@@ -436,6 +608,9 @@ std::vector<std::string> readForms(const std::string& run) {
             }
         };
         const std::string_view tail = std::string_view(run).substr(at);
+        if (last && tail.find_first_not_of(' ') == std::string_view::npos) {
+            add(tail.size(), std::string(tail));
+        }
         if (tail.size() >= 2 && tail[0] == '^' && caret(tail[1]) >= 0) {
             add(2, std::string(1, static_cast<char>(caret(tail[1]))));
         }
@@ -467,8 +642,9 @@ std::vector<std::string> readBack(const Seen& seen) {
             ++end;
         }
         const std::string run = seen.bytes.substr(at, end - at);
-        const std::vector<std::string> parts =
-            seen.reversed[at] ? readForms(run) : std::vector<std::string>{run};
+        const std::vector<std::string> parts = seen.reversed[at]
+                                                   ? readForms(run, end == seen.bytes.size())
+                                                   : std::vector<std::string>{run};
         std::vector<std::string> longer;
         for (const std::string& text : texts) {
             for (const std::string& part : parts) {
@@ -497,10 +673,17 @@ testing::AssertionResult showsApart(const std::string& text) {
     if (!points || !codePoints(shownForm)) {
         return failure("not UTF-8");
     }
-    for (const char32_t point : *points) {
+    for (std::size_t i = 0; i < points->size(); ++i) {
+        const char32_t point = (*points)[i];
         if (mustNotShow(point)) {
-            return failure("a control or hidden character passes");
+            return failure("a control, a hidden or blank character, or the mark passes");
         }
+        if (joinsOnlyInContext(point) && i > 0 && asciiLetter((*points)[i - 1])) {
+            return failure("a joiner or selector passes after a letter");
+        }
+    }
+    if (!seen->bytes.empty() && seen->bytes.back() == ' ' && !seen->reversed.back()) {
+        return failure("a space at the end is not seen");
     }
     const std::vector<std::string> readings = readBack(*seen);
     if (readings != std::vector<std::string>{text}) {
@@ -581,7 +764,34 @@ TEST(MenuShownRandom, ShowsEveryTextVisiblyAndApart) {
                                              "\xed\xa0\x80",
                                              "\xe0\x80\xaf",
                                              "\xf4\x90\x80\x80",
-                                             "\xf4\x8f\xbf\xbf"};
+                                             "\xf4\x8f\xbf\xbf",
+                                             utf8(0x2028),
+                                             utf8(0x2065),
+                                             utf8(0x180E),
+                                             utf8(0x3000),
+                                             utf8(0x2800),
+                                             utf8(0x3164),
+                                             utf8(0x378),
+                                             utf8(0xFDD0),
+                                             utf8(0x94D),
+                                             utf8(0x915),
+                                             utf8(0x628),
+                                             utf8(0x627),
+                                             utf8(0x64E),
+                                             utf8(0x1F468),
+                                             utf8(0x1F3FD),
+                                             utf8(0x2764),
+                                             utf8(0xFE0E),
+                                             utf8(0xFE00),
+                                             utf8(0xE0100),
+                                             utf8(0x845B),
+                                             utf8(0x180B),
+                                             utf8(0x1820),
+                                             utf8(0xE000),
+                                             "#",
+                                             "0",
+                                             "  ",
+                                             "<U+276F>"};
     std::mt19937 random(20260427);
     const auto below = [&](std::size_t n) {
         return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
@@ -598,6 +808,94 @@ TEST(MenuShownRandom, ShowsEveryTextVisiblyAndApart) {
             }
         }
         ASSERT_TRUE(showsApart(text));
+    }
+}
+
+// shownOptions() on random menus of pieces that are canonically equivalent
+// in several ways: two options of other bytes never look the same, where a
+// terminal draws a character and its canonical decomposition alike; an
+// option without a twin is shown as shown() has it.
+
+// The pieces' canonical decomposition, the marks in their canonical order.
+std::u32string decomposedPieces(const std::vector<char32_t>& points) {
+    std::u32string decomposed;
+    for (const char32_t point : points) {
+        switch (point) {
+            case 0xE9: decomposed += U"e\u0301"; break;
+            case 0xC5:
+            case 0x212B: decomposed += U"A\u030A"; break;
+            case 0x212A: decomposed += U'K'; break;
+            default: decomposed += point;
+        }
+    }
+    const auto markClass = [](char32_t point) {
+        return point == 0x316 ? 220 : point == 0x301 || point == 0x30A ? 230 : 0;
+    };
+    for (std::size_t i = 1; i < decomposed.size(); ++i) {
+        for (std::size_t j = i; j > 0 && markClass(decomposed[j]) != 0 &&
+                                markClass(decomposed[j - 1]) > markClass(decomposed[j]);
+             --j) {
+            std::swap(decomposed[j - 1], decomposed[j]);
+        }
+    }
+    return decomposed;
+}
+
+// What a person sees of a shown form: the runs of reverse video as they
+// are, the runs between as the characters they draw.
+std::u32string seenAs(const std::string& shownForm) {
+    const std::optional<Seen> seen = see(shownForm);
+    if (!seen) {
+        return U"reverse video left on";
+    }
+    std::u32string look;
+    for (std::size_t at = 0; at < seen->bytes.size();) {
+        std::size_t end = at;
+        while (end < seen->bytes.size() && seen->reversed[end] == seen->reversed[at]) {
+            ++end;
+        }
+        const std::vector<char32_t> run = *codePoints(seen->bytes.substr(at, end - at));
+        look += seen->reversed[at] ? U"[" + std::u32string(run.begin(), run.end()) + U"]"
+                                   : decomposedPieces(run);
+        at = end;
+    }
+    return look;
+}
+
+TEST(MenuShownRandom, TellsCanonicalTwinsApart) {
+    const std::vector<std::string> pieces = {"e",        utf8(0x301),  utf8(0xE9), utf8(0x316),
+                                             "K",        utf8(0x212A), "A",        utf8(0x30A),
+                                             utf8(0xC5), utf8(0x212B), "x",        " "};
+    std::mt19937 random(20261231);
+    const auto below = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<std::string> options(2 + below(3));
+        for (std::string& option : options) {
+            for (std::size_t n = 1 + below(4); n > 0; --n) {
+                option += pieces[below(pieces.size())];
+            }
+        }
+        const std::vector<std::string> shownForms =
+            shownOptions(std::vector<std::string_view>(options.begin(), options.end()));
+        ASSERT_EQ(shownForms.size(), options.size());
+        for (std::size_t i = 0; i < options.size(); ++i) {
+            SCOPED_TRACE(testing::PrintToString(options) + " shown as " +
+                         testing::PrintToString(shownForms));
+            bool twin = false;
+            for (std::size_t j = 0; j < options.size(); ++j) {
+                if (options[i] == options[j]) {
+                    continue;
+                }
+                twin = twin || decomposedPieces(*codePoints(options[i])) ==
+                                   decomposedPieces(*codePoints(options[j]));
+                ASSERT_NE(seenAs(shownForms[i]), seenAs(shownForms[j])) << i << " and " << j;
+            }
+            if (!twin) {
+                ASSERT_EQ(shownForms[i], shown(options[i])) << i;
+            }
+        }
     }
 }
 

@@ -353,9 +353,11 @@ TEST_F(ScreenTmux, HostileTextIsShownNotObeyed) {
 //
 // What a person sees on a row: each character with the rendition it is drawn
 // in, read from tmux's screen with its escape sequences. A concealed
-// character is a blank; the format characters that a terminal draws as
-// nothing (tmux keeps them in the cell before) are not seen at all; blanks
-// that show nothing at the end of a row are not seen either.
+// character is a blank, and so is each cell of a character drawn blank; the
+// characters that a terminal draws as nothing (tmux keeps them in the cell
+// before, or drops them) are not seen at all; a letter and an accent look
+// as the accented letter does; blanks that show nothing at the end of a row
+// are not seen either.
 
 struct Rendition {
     std::set<int> attributes;  // SGR 1 to 9: bold, ..., reverse, conceal, crossed out
@@ -432,15 +434,44 @@ void applySgr(Rendition& rendition, const std::string& parameters) {
 
 bool drawsNothing(char32_t point) {
     return point == 0x200B || point == 0x200E || point == 0x200F || point == 0x061C ||
-           (point >= 0x202A && point <= 0x202E) || (point >= 0x2060 && point <= 0x2064) ||
+           (point >= 0x202A && point <= 0x202E) || (point >= 0x2060 && point <= 0x2065) ||
            (point >= 0x2066 && point <= 0x2069) || point == 0xFEFF ||
-           (point >= 0xE0000 && point <= 0xE007F);
+           (point >= 0xE0000 && point <= 0xE007F) || point == 0x200C || point == 0x200D ||
+           point == 0x2028 || point == 0x180E || point == 0xFE0F;
+}
+
+// The blank cells a character is drawn as, in tmux: 0 for one that is not
+// blank.
+int blankCells(char32_t point) {
+    switch (point) {
+        case 0xA0:    // no-break space
+        case 0x2800:  // Braille pattern blank
+            return 1;
+        case 0x3000:  // ideographic space
+        case 0x3164:  // Hangul filler
+            return 2;
+        default: return 0;
+    }
+}
+
+// A character and its decomposition, which a font draws alike.
+const std::pair<std::string, std::string> kDrawnAlike[] = {{"e\xcc\x81", "\xc3\xa9"}};
+
+std::string composedAsDrawn(std::string text) {
+    for (const auto& [decomposed, composed] : kDrawnAlike) {
+        for (std::size_t at = text.find(decomposed); at != std::string::npos;
+             at = text.find(decomposed, at + composed.size())) {
+            text.replace(at, decomposed.size(), composed);
+        }
+    }
+    return text;
 }
 
 std::vector<SeenRow> seen(const tmux::Screen& styled) {
     std::vector<SeenRow> rows;
     Rendition rendition;  // capture-pane carries it from row to row
-    for (const std::string& text : styled) {
+    for (const std::string& captured : styled) {
+        const std::string text = composedAsDrawn(captured);
         SeenRow row;
         for (std::size_t at = 0; at < text.size();) {
             if (text.compare(at, 2, "\033[") == 0) {
@@ -465,6 +496,8 @@ std::vector<SeenRow> seen(const tmux::Screen& styled) {
             Rendition drawn = rendition;
             if (drawn.attributes.erase(8) != 0) {
                 row.push_back({" ", Rendition{{}, "", drawn.background}});
+            } else if (blankCells(point) != 0) {
+                row.insert(row.end(), static_cast<std::size_t>(blankCells(point)), {" ", drawn});
             } else {
                 row.push_back({glyph, drawn});
             }
@@ -526,8 +559,9 @@ std::string hex(const std::string& bytes) {
 // are written in order, so a frame is whole once its last row is.
 class LookAlikeMenu {
   public:
+    // `rows` is how many rows the options take, one each unless one wraps.
     LookAlikeMenu(tmux::Session& term, const std::string& title,
-                  const std::vector<std::string>& options)
+                  const std::vector<std::string>& options, std::size_t rows = 0)
         : term_(term) {
         std::string command = "pickone " + argument(title);
         for (const std::string& option : options) {
@@ -535,7 +569,7 @@ class LookAlikeMenu {
         }
         term_.sendLiteral(command + " end | od -An -v -tx1 | tr -d ' \\n'; echo");
         term_.send({"Enter"});
-        last_ = 1 + static_cast<int>(options.size());
+        last_ = 1 + static_cast<int>(rows == 0 ? options.size() : rows);
     }
 
     // Waits until the row of "end" is `endRow`, then reads the screen.
@@ -558,6 +592,7 @@ class LookAlikeMenu {
 struct LookAlikeCase {
     const char* name;
     std::string first, second;
+    std::size_t firstRows = 1;  // the rows the first option takes in a window of 120 columns
 };
 
 void PrintTo(const LookAlikeCase& c, std::ostream* os) { *os << c.name; }
@@ -571,14 +606,41 @@ class ScreenLookAlike : public testing::TestWithParam<LookAlikeCase> {
     }
 };
 
+// The rows from `first` on, `count` of them, as one.
+SeenRow joined(const std::vector<SeenRow>& frame, std::size_t first, std::size_t count) {
+    SeenRow row;
+    for (std::size_t i = first; i < first + count && i < frame.size(); ++i) {
+        row.insert(row.end(), frame[i].begin(), frame[i].end());
+    }
+    return row;
+}
+
+const Cell kPointerCell{expected::kPointer, Rendition{{1}, "34", ""}};
+
+// Whether no row of `frame` but `marked` starts with the mark's glyph, in
+// any rendition.
+testing::AssertionResult onlyMarkedRowStartsWithTheMark(const std::vector<SeenRow>& frame,
+                                                        std::size_t marked) {
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        if (i != marked && !frame[i].empty() && frame[i].front().glyph == expected::kPointer) {
+            return testing::AssertionFailure()
+                   << "row " << i << " starts with the mark: " << show(frame[i]);
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
 // Two options that differ in their bytes differ on the screen, marked or
-// not; neither passes for a marked line when it is not marked; the marked
-// line is bold blue throughout; and the second, chosen, is its own bytes.
+// not; neither passes for a marked line when it is not marked, and no row
+// but the marked one starts with the mark, however the options wrap; the
+// marked line is bold blue throughout; and the second, chosen, is its own
+// bytes.
 TEST_P(ScreenLookAlike, TwoOptionsNeverLookTheSame) {
     const LookAlikeCase& c = GetParam();
     const SubjectOnPath onPath;
     tmux::Session term(120, 8);
-    LookAlikeMenu pick(term, "Pick", {c.first, c.second});
+    LookAlikeMenu pick(term, "Pick", {c.first, c.second}, c.firstRows + 1);
+    const std::size_t second = 1 + c.firstRows, end = second + 1;
     const auto firstMarkedFrame = pick.frame("  end");
     ASSERT_TRUE(firstMarkedFrame) << tmux::show(term.screen());
     term.send({"Up"});  // to "end", so that neither is marked
@@ -587,20 +649,22 @@ TEST_P(ScreenLookAlike, TwoOptionsNeverLookTheSame) {
     term.send({"Up"});
     const auto secondMarkedFrame = pick.frame("  end");
     ASSERT_TRUE(secondMarkedFrame) << tmux::show(term.screen());
-    const SeenRow& firstMarked = (*firstMarkedFrame)[1];
-    const SeenRow& firstPlain = (*neitherMarkedFrame)[1];
-    const SeenRow& secondPlain = (*neitherMarkedFrame)[2];
-    const SeenRow& secondMarked = (*secondMarkedFrame)[2];
+    const SeenRow firstMarked = joined(*firstMarkedFrame, 1, c.firstRows);
+    const SeenRow firstPlain = joined(*neitherMarkedFrame, 1, c.firstRows);
+    const SeenRow& secondPlain = (*neitherMarkedFrame)[second];
+    const SeenRow& secondMarked = (*secondMarkedFrame)[second];
+    EXPECT_TRUE(onlyMarkedRowStartsWithTheMark(*firstMarkedFrame, 1));
+    EXPECT_TRUE(onlyMarkedRowStartsWithTheMark(*neitherMarkedFrame, end));
+    EXPECT_TRUE(onlyMarkedRowStartsWithTheMark(*secondMarkedFrame, second));
 
     EXPECT_FALSE(firstPlain == secondPlain) << show(firstPlain);
     EXPECT_FALSE(firstMarked == secondMarked) << show(firstMarked);
     // Past the indent of a line not marked, nothing looks like the mark.
     EXPECT_FALSE(pastIndent(secondPlain, 2) == firstMarked) << show(firstMarked);
     EXPECT_FALSE(pastIndent(firstPlain, 2) == secondMarked) << show(secondMarked);
-    const Cell pointer{expected::kPointer, Rendition{{1}, "34", ""}};
     for (const SeenRow& row : {firstMarked, secondMarked}) {
         ASSERT_FALSE(row.empty());
-        EXPECT_TRUE(row.front() == pointer) << show(row);
+        EXPECT_TRUE(row.front() == kPointerCell) << show(row);
         for (const Cell& cell : row) {
             EXPECT_TRUE(cell.rendition.attributes.count(1) == 1 &&
                         cell.rendition.foreground == "34")
@@ -633,7 +697,66 @@ INSTANTIATE_TEST_SUITE_P(
                     LookAlikeCase{"escapeTypedAsCarets", "^[[2J", "\033[2J"},
                     LookAlikeCase{"carriageReturn", "x^M", "x\r"},
                     LookAlikeCase{"tab", "x^I", "x\t"},
-                    LookAlikeCase{"escapeAtTheEnd", "x^[", "x\033"}),
+                    LookAlikeCase{"escapeAtTheEnd", "x^[", "x\033"},
+                    // Invisible characters outside the format characters.
+                    LookAlikeCase{"lineSeparator", "xy", "x\xe2\x80\xa8y"},
+                    LookAlikeCase{"unassignedIgnorable", "xy", "x\xe2\x81\xa5y"},
+                    LookAlikeCase{"mongolianVowelSeparator", "xy", "x\xe1\xa0\x8ey"},
+                    // Blanks that pass for spaces.
+                    LookAlikeCase{"noBreakSpace", "x y", "x\xc2\xa0y"},
+                    LookAlikeCase{"ideographicSpace", "x  y", "x\xe3\x80\x80y"},
+                    LookAlikeCase{"braillePatternBlank", "x y", "x\xe2\xa0\x80y"},
+                    LookAlikeCase{"hangulFiller", "x  y", "x\xe3\x85\xa4y"},
+                    // A joiner and a selector where nothing joins.
+                    LookAlikeCase{"joinerBetweenLetters", "xy", "x\xe2\x80\x8dy"},
+                    LookAlikeCase{"emojiSelectorAfterALetter", "xy", "x\xef\xb8\x8fy"},
+                    LookAlikeCase{"trailingSpace", "apple", "apple "},
+                    // The mark's glyph carried to the start of a row by wrapping.
+                    LookAlikeCase{"wrappedMark",
+                                  "apple" + std::string(113, ' ') + expected::kPointer + " banana",
+                                  "banana", 2},
+                    // café composed, and decomposed, as a Mac names a file.
+                    LookAlikeCase{"canonicalTwins", "caf\xc3\xa9", "cafe\xcc\x81"}),
+    [](const testing::TestParamInfo<LookAlikeCase>& row) { return row.param.name; });
+
+// Real text that joins, selects or composes, drawn as it is, marked or not,
+// with no form in reverse video: its joiners, selectors and marks are what
+// it looks like. The first option of each case is unused.
+class ScreenAsItIs : public ScreenLookAlike {};
+
+TEST_P(ScreenAsItIs, RealTextIsDrawnAsItIs) {
+    const LookAlikeCase& c = GetParam();
+    const SubjectOnPath onPath;
+    tmux::Session term(120, 8);
+    LookAlikeMenu pick(term, "Pick", {c.first, c.second});
+    ASSERT_TRUE(pick.frame("  end")) << tmux::show(term.screen());
+    const auto asItIs = [&](const std::string& start) {
+        return
+            [&, start](const tmux::Screen& s) { return s.size() > 2 && s[2] == start + c.second; };
+    };
+    EXPECT_TRUE(term.waitUntil(asItIs("  "))) << tmux::show(term.screen());
+    term.send({"Down"});
+    EXPECT_TRUE(term.waitUntil(asItIs(expected::kPointer + " "))) << tmux::show(term.screen());
+    const tmux::Screen styled = term.styledScreen();
+    ASSERT_GT(styled.size(), 2U) << tmux::show(styled);
+    EXPECT_EQ(styled[2].find(expected::kFormStart), std::string::npos) << ptyio::escape(styled[2]);
+    term.send({"Enter"});
+    EXPECT_TRUE(term.waitForRow(hex(c.second + "\n"))) << tmux::show(term.screen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ScreenAsItIs,
+    testing::Values(
+        // Man, woman and girl joined into a family.
+        LookAlikeCase{"emojiFamily", "x",
+                      "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7"},
+        // KA, the virama, a zero width joiner and SSA: a half form of KA.
+        LookAlikeCase{"devanagariConjunct", "x",
+                      "\xe0\xa4\x95\xe0\xa5\x8d\xe2\x80\x8d\xe0\xa4\xb7"},
+        LookAlikeCase{"heartWithEmojiSelector", "x", "\xe2\x9d\xa4\xef\xb8\x8f"},
+        LookAlikeCase{"decomposedNameAlone", "x", "cafe\xcc\x81"},
+        // A folder icon of Nerd Fonts, from private use.
+        LookAlikeCase{"nerdFontIcon", "x", "\xef\x84\x95 src"}),
     [](const testing::TestParamInfo<LookAlikeCase>& row) { return row.param.name; });
 
 // A rendition in the title ends with the title's line: the options look as

@@ -227,7 +227,8 @@ struct KeyCase {
     std::vector<std::string> options;
     std::string keys;  // typed at once once the first frame shows
     std::string choice;
-    std::size_t frames;  // frames drawn in all, the first one included
+    std::size_t frames;                   // frames drawn in all, the first one included
+    std::vector<std::string> drawn = {};  // the options as drawn, if not as given
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
@@ -239,7 +240,8 @@ TEST_P(StreamsKeys, GiveTheExpectedChoice) {
     std::vector<std::string> args = {kBinary, "Pick"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     pty::Session run(args);
-    ASSERT_TRUE(run.waitFor(optionLines(c.options, 0))) << run.describe();
+    ASSERT_TRUE(run.waitFor(optionLines(c.drawn.empty() ? c.options : c.drawn, 0)))
+        << run.describe();
     run.type(c.keys);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 0)) << run.describe();
@@ -270,7 +272,13 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"pageUpMovesNothing", kThree, kPageUp + kEnter, "apple", 3},
         KeyCase{"oneOptionNeverMoves", {"only"}, kUp + kDown + kDown + kEnter, "only", 4},
         KeyCase{"duplicatesBothListed", {"same", "same"}, kDown + kEnter, "same", 2},
-        KeyCase{"spacesStayInOneOption", {"a b", " c "}, kDown + kEnter, " c ", 2}),
+        // The space at the end is drawn in reverse video, and chosen as it is.
+        KeyCase{"spacesStayInOneOption",
+                {"a b", " c "},
+                kDown + kEnter,
+                " c ",
+                2,
+                {"a b", " c" + expected::form(" ")}}),
     [](const testing::TestParamInfo<KeyCase>& row) { return row.param.name; });
 
 // --- Where the keys come from -----------------------------------------------

@@ -108,7 +108,8 @@ void Session::resize(int columns, int rows) {
 
 namespace {
 
-Screen rowsOf(const std::string& text) {
+// The rows of `text`, each without its trailing blanks unless `blanksKept`.
+Screen rowsOf(const std::string& text, bool blanksKept = false) {
     Screen rows;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -117,7 +118,9 @@ Screen rowsOf(const std::string& text) {
             end = text.size();
         }
         std::string row = text.substr(start, end - start);
-        row.erase(row.find_last_not_of(' ') + 1);
+        if (!blanksKept) {
+            row.erase(row.find_last_not_of(' ') + 1);
+        }
         rows.push_back(row);
         start = end + 1;
     }
@@ -131,7 +134,11 @@ Screen rowsOf(const std::string& text) {
 
 Screen Session::screen() const { return rowsOf(run({"capture-pane", "-p"})); }
 
-Screen Session::styledScreen() const { return rowsOf(run({"capture-pane", "-p", "-e"})); }
+// -N: with the blanks at the end of each row that have a rendition, such as
+// reverse video, which capture-pane leaves out otherwise.
+Screen Session::styledScreen() const {
+    return rowsOf(run({"capture-pane", "-p", "-e", "-N"}), true);
+}
 
 std::string Session::title() const {
     std::string text = run({"display-message", "-p", "#{pane_title}"});

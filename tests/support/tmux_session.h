@@ -32,7 +32,8 @@ class Session {
     void sendLiteral(const std::string& text);
     void resize(int columns, int rows);
     Screen screen() const;
-    // The same with each row's colours and attributes, as escape sequences.
+    // The same with each row's colours and attributes, as escape sequences,
+    // and its blanks at the end that have a rendition of their own.
     Screen styledScreen() const;
     // The window's title, as the program in it may have set it.
     std::string title() const;
