@@ -3,6 +3,7 @@
 // reported as written when it was not; a stop, a resize or a signal at any
 // moment, from the first milliseconds on, leaves the menu whole.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -56,6 +57,7 @@ enum class Way {
     noInput,          // stdin is /dev/null and there is no controlling terminal
     inputEnds,        // stdin is a pipe holding Down and no Enter; no controlling terminal
     inputEndsInFile,  // the same from a regular file, which is readable at its end too
+    inputClosed,      // stdin is closed (`<&-`) and there is no controlling terminal
     hangup,           // the terminal goes away under the program
     hangupNohup,      // the same, with SIGHUP ignored: the key read fails instead
 };
@@ -87,13 +89,19 @@ struct EndingCase {
     bool terminal;                    // the terminal is still there to inspect afterwards
     unsigned short grownTo = 0;       // rows of a resize made first; 0: none
     bool controllingTerminal = true;  // false: the terminal is only on stdin and stderr
+    // The terminal's open file is non-blocking, as another program may
+    // leave it.
+    bool nonBlockingTerminal = false;
+    // The options as lines of a pipe on stdin, the title alone: the keys
+    // then come from the controlling terminal.
+    bool optionsPiped = false;
 };
 
 // What standard error should say: why there is no choice, where the
 // program says so itself.
 std::string expectedErrors(const EndingCase& c) {
     if (c.way == Way::noInput || c.way == Way::inputEnds || c.way == Way::inputEndsInFile ||
-        c.way == Way::hangupNohup) {
+        c.way == Way::inputClosed || c.way == Way::hangupNohup) {
         return kInputEnded;
     }
     if (c.way != Way::enter) {
@@ -116,8 +124,8 @@ class EndingsWays : public testing::TestWithParam<EndingCase> {};
 
 TEST_P(EndingsWays, LeaveTheTerminalAsItWas) {
     const EndingCase& c = GetParam();
-    const bool noInput =
-        c.way == Way::noInput || c.way == Way::inputEnds || c.way == Way::inputEndsInFile;
+    const bool noInput = c.way == Way::noInput || c.way == Way::inputEnds ||
+                         c.way == Way::inputEndsInFile || c.way == Way::inputClosed;
     pty::Options options;
     options.term = c.term;
     options.stdoutToPipe = c.out == Stdout::pipe;
@@ -130,10 +138,15 @@ TEST_P(EndingsWays, LeaveTheTerminalAsItWas) {
         options.stdoutFile = "/dev/full";
     }
     options.stdinFromDevNull = c.way == Way::noInput;
+    options.stdinClosed = c.way == Way::inputClosed;
     if (c.way == Way::inputEnds || c.way == Way::inputEndsInFile) {
         options.input = kDown;
         options.inputInFile = c.way == Way::inputEndsInFile;
     }
+    if (c.optionsPiped) {
+        options.input = "apple\nbanana\ncherry\n";
+    }
+    options.nonBlockingTerminal = c.nonBlockingTerminal;
     // Else the keys would come from the terminal and the input never end.
     options.controllingTerminal = !noInput && c.controllingTerminal;
     // There curses sets the modes through stderr, which then must be the terminal.
@@ -142,7 +155,7 @@ TEST_P(EndingsWays, LeaveTheTerminalAsItWas) {
     // With no terminal anywhere, the menu stays on a piped stdout.
     const bool menuOnPipe = noInput && !options.stderrToTerminal && c.out == Stdout::pipe;
     const termios before = pty::freshModes();
-    pty::Session run(kFruit, options);
+    pty::Session run(c.optionsPiped ? subject::command("Fruit", {}) : kFruit, options);
     ASSERT_TRUE(menuOnPipe ? run.waitForStdout("cherry") : run.waitFor("cherry")) << run.describe();
     if (!noInput) {
         // In the key read, with curses' modes in force.
@@ -164,7 +177,8 @@ TEST_P(EndingsWays, LeaveTheTerminalAsItWas) {
         case Way::hangupNohup: run.closeTerminal(); break;
         case Way::noInput:
         case Way::inputEnds:
-        case Way::inputEndsInFile: break;
+        case Way::inputEndsInFile:
+        case Way::inputClosed: break;
     }
     const pty::Ending end = run.finish();
     ASSERT_FALSE(end.timedOut) << run.describe();
@@ -174,6 +188,11 @@ TEST_P(EndingsWays, LeaveTheTerminalAsItWas) {
             << run.describe();
     }
     EXPECT_EQ(run.errors(), expectedErrors(c)) << run.describe();
+    if (c.nonBlockingTerminal) {
+        const int flags = run.terminalFlags();
+        EXPECT_TRUE(flags >= 0 && (flags & O_NONBLOCK) != 0)
+            << "the terminal's open file is left blocking: flags " << flags;
+    }
     if (!c.terminal) {
         return;
     }
@@ -218,6 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"enterPiped", Way::enter, Stdout::pipe, "xterm", exitsWith(0), true},
         EndingCase{"interrupt", Way::interrupt, Stdout::terminal, "xterm", exitsWith(1), true},
         EndingCase{"interruptPiped", Way::interrupt, Stdout::pipe, "xterm", exitsWith(1), true},
+        // A terminal that another program left non-blocking is so again after the choice,
+        EndingCase{"enterNonBlocking", Way::enter, Stdout::terminal, "xterm", exitsWith(0), true, 0,
+                   true, true},
+        // and after Ctrl-C.
+        EndingCase{"interruptNonBlocking", Way::interrupt, Stdout::terminal, "xterm", exitsWith(1),
+                   true, 0, true, true},
         EndingCase{"quit", Way::quit, Stdout::terminal, "xterm", killedBy(SIGQUIT), true},
         EndingCase{"quitPiped", Way::quit, Stdout::pipe, "xterm", killedBy(SIGQUIT), true},
         EndingCase{"terminate", Way::terminate, Stdout::terminal, "xterm", exitsWith(1), true},
@@ -244,6 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
         // stdout does not send it to the terminal instead.
         EndingCase{"enterStdoutFull", Way::enter, Stdout::full, "xterm", exitsWith(1), true},
         EndingCase{"enterStdoutClosed", Way::enter, Stdout::closed, "xterm", exitsWith(1), true},
+        // /dev/tty, opened to find the keys for piped options, does not fill the closed stdout.
+        EndingCase{"enterStdoutClosedOptionsPiped", Way::enter, Stdout::closed, "xterm",
+                   exitsWith(1), true, 0, true, false, true},
         EndingCase{"enterReaderGone", Way::enter, Stdout::readerGone, "xterm", exitsWith(1), true},
         // A reader that has gone ends the writer by SIGPIPE, as for any
         // command in a pipeline: the signal is not held back.
@@ -253,6 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"inputEnds", Way::inputEnds, Stdout::terminal, "xterm", exitsWith(1), true},
         EndingCase{"inputEndsInFile", Way::inputEndsInFile, Stdout::terminal, "xterm", exitsWith(1),
                    true},
+        // A closed stdin is not filled in passing with a copy of the terminal, giving it keys.
+        EndingCase{"inputClosed", Way::inputClosed, Stdout::terminal, "xterm", exitsWith(1), true},
         // A description without an alternate screen.
         EndingCase{"enterOnLinuxConsole", Way::enter, Stdout::terminal, "linux", exitsWith(0),
                    true},
@@ -860,10 +890,14 @@ TEST(EndingsMidLine, SignalPutsTheRenditionBack) {
 // the menu onto the screen of the job in the foreground and fail every
 // read: the run ends before drawing anything, with status 1 and the
 // message. With both at their defaults the job stops, as job control means,
-// and goes on once brought to the foreground.
+// and goes on once brought to the foreground. Started in the foreground
+// with both ignored, then stopped with Ctrl-Z and sent to the background
+// with `bg`: the next key cannot be read, and the run ends with the same
+// message, not as if the input had ended.
 struct BackgroundCase {
     const char* name;
     bool stops;
+    bool sentThere = false;  // Ctrl-Z and `bg` once the menu is up
 };
 
 void PrintTo(const BackgroundCase& c, std::ostream* os) { *os << c.name; }
@@ -874,9 +908,28 @@ TEST_P(EndingsBackground, DrawsNothingOnAnotherJobsScreen) {
     const BackgroundCase& c = GetParam();
     pty::Options options;
     options.jobControl = true;
-    options.background = true;
+    options.background = !c.sentThere;
     options.backgroundStops = c.stops;
+    if (c.sentThere) {
+        options.ignoredSignals = {SIGTTIN, SIGTTOU};
+        options.resumeInBackground = true;
+    }
     pty::Session run(kFruit, options);
+    if (c.sentThere) {
+        ASSERT_TRUE(run.waitFor("cherry" + kLineEnd)) << run.describe();
+        run.type(kCtrlZ);
+        ASSERT_TRUE(run.waitStopped()) << run.describe();
+        const std::size_t stoppedAt = run.output().size();
+        run.signal(SIGCONT);  // `bg`
+        // The menu drawn again: the key below comes after the resume.
+        ASSERT_TRUE(run.waitFor("cherry" + kLineEnd, stoppedAt)) << run.describe();
+        run.type(kDown);
+        const pty::Ending end = run.finish();
+        EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
+        EXPECT_EQ(run.errors(), kNotOurs) << run.describe();
+        EXPECT_TRUE(pty::sameModes(run.modes(), pty::freshModes())) << pty::describe(run.modes());
+        return;
+    }
     if (!c.stops) {
         const pty::Ending end = run.finish();
         EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
@@ -895,12 +948,13 @@ TEST_P(EndingsBackground, DrawsNothingOnAnotherJobsScreen) {
     EXPECT_EQ(terminfo::afterEnd(run.output(), "xterm"), "banana\r\n") << run.describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EndingsBackground,
-                         testing::Values(BackgroundCase{"ttinAndTtouIgnored", false},
-                                         BackgroundCase{"stopsUntilForeground", true}),
-                         [](const testing::TestParamInfo<BackgroundCase>& row) {
-                             return row.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EndingsBackground,
+    testing::Values(
+        BackgroundCase{"ttinAndTtouIgnored", false}, BackgroundCase{"stopsUntilForeground", true},
+        // After Ctrl-Z and `bg` a key fails as another job's terminal, not as ended input.
+        BackgroundCase{"sentThereWithCtrlZAndBg", false, true}),
+    [](const testing::TestParamInfo<BackgroundCase>& row) { return row.param.name; });
 
 // A stop at a known point: sent while the program waits for a key, also
 // in the middle of a sequence, or while curses updates the screen (after a

@@ -2,6 +2,7 @@
 // cannot use, screens smaller than the menu, resizes in the middle of a
 // key, and arguments of strange content or great size.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -37,6 +38,9 @@ struct UnknownCase {
     // the copy of stdout kept meanwhile must not fill stderr, where the
     // message would then go into the choice's pipe.
     bool stdoutPipedAlone = false;
+    // The terminal's open file is non-blocking, as another program may
+    // leave it.
+    bool nonBlockingTerminal = false;
 };
 
 void PrintTo(const UnknownCase& c, std::ostream* os) { *os << c.name; }
@@ -62,6 +66,7 @@ TEST_P(LimitsUnknownTerminal, SaysWhichAndHowToFixIt) {
     options.stdinClosed = c.stdoutPipedAlone;
     options.stderrClosed = c.stdoutPipedAlone;
     options.stdoutToPipe = c.stdoutPipedAlone;
+    options.nonBlockingTerminal = c.nonBlockingTerminal;
     pty::Session run(kFruit, options);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
@@ -83,16 +88,24 @@ TEST_P(LimitsUnknownTerminal, SaysWhichAndHowToFixIt) {
             << run.describe();
     }
     EXPECT_EQ(run.output(), "") << run.describe();
+    if (c.nonBlockingTerminal) {
+        const int flags = run.terminalFlags();
+        EXPECT_TRUE(flags >= 0 && (flags & O_NONBLOCK) != 0)
+            << "the terminal's open file is left blocking: flags " << flags;
+    }
     EXPECT_TRUE(pty::sameModes(run.modes(), pty::freshModes())) << run.describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LimitsUnknownTerminal,
-    testing::Values(UnknownCase{"unknownType", "nosuch", "TERM=nosuch"},
-                    UnknownCase{"termUnset", "", "\"unknown\" (TERM is unset or empty)"},
-                    UnknownCase{"controlsShownNotObeyed", "no\033]2;x\007such",
-                                "TERM=no" + form("^[") + "]2;x" + form("^G") + "such"},
-                    UnknownCase{"stdoutPipedAlone", "nosuch", "", true}),
+    testing::Values(
+        UnknownCase{"unknownType", "nosuch", "TERM=nosuch"},
+        UnknownCase{"termUnset", "", "\"unknown\" (TERM is unset or empty)"},
+        UnknownCase{"controlsShownNotObeyed", "no\033]2;x\007such",
+                    "TERM=no" + form("^[") + "]2;x" + form("^G") + "such"},
+        UnknownCase{"stdoutPipedAlone", "nosuch", "", true},
+        // A terminal that another program left non-blocking is so again after the message.
+        UnknownCase{"nonBlockingTerminal", "nosuch", "TERM=nosuch", false, true}),
     [](const testing::TestParamInfo<UnknownCase>& row) { return row.param.name; });
 
 // A window larger than curses can hold (its sizes are 16-bit), or than it
@@ -308,17 +321,19 @@ INSTANTIATE_TEST_SUITE_P(Options, LimitsStrangeText,
                              return "option" + std::to_string(row.param);
                          });
 
-// As many options as the system lets one command line hold, the same from
-// a pipe, and one option near the largest single argument: the whole frame
-// is drawn every time and the choice comes back whole. Prints the program's
-// peak memory, taken once the frame after the move is drawn (Enter adds
-// nothing to it).
+// As many options as the system lets one command line hold, the same as
+// lines from a pipe, a non-blocking pipe or a file, and one option near the
+// largest single argument: the whole frame is drawn every time and the
+// choice comes back whole. Prints the program's peak memory, taken once
+// the frame after the move is drawn (Enter adds nothing to it).
 struct HugeCase {
     const char* name;
     std::vector<std::string> (*options)();
     std::string move;  // the key typed before Enter
     std::size_t choice;
-    bool piped = false;  // the options as lines of standard input, the title alone
+    // Else the options as lines of standard input, the title alone.
+    enum class Given { asArguments, inAPipe, inANonBlockingPipe, inAFile };
+    Given given = Given::asArguments;
 };
 
 void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
@@ -348,13 +363,16 @@ TEST_P(LimitsHugeArguments, ComeOutWhole) {
         bytes += option.size() + 1;
     }
     pty::Options from;
-    if (c.piped) {
+    const bool piped = c.given != HugeCase::Given::asArguments;
+    if (piped) {
         from.input.emplace();
         for (const std::string& option : options) {
             *from.input += option + "\n";
         }
+        from.inputNonBlocking = c.given == HugeCase::Given::inANonBlockingPipe;
+        from.inputInFile = c.given == HugeCase::Given::inAFile;
     }
-    pty::Session run(subject::command("Big", c.piped ? std::vector<std::string>{} : options), from);
+    pty::Session run(subject::command("Big", piped ? std::vector<std::string>{} : options), from);
     const std::string lastLine = options.back() + kLineEnd;
     ASSERT_TRUE(run.waitFor(lastLine)) << pty::describe(run.finish());
     const std::size_t firstFrame = run.output().size();
@@ -374,9 +392,17 @@ TEST_P(LimitsHugeArguments, ComeOutWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LimitsHugeArguments,
-    testing::Values(HugeCase{"fiftyThousandOptions", fiftyThousand, kUp, 49999},
-                    HugeCase{"fiftyThousandLinesFromAPipe", fiftyThousand, kUp, 49999, true},
-                    HugeCase{"oneOptionOf100KB", oneOf100KB, kDown, 1}),
+    testing::Values(
+        HugeCase{"fiftyThousandOptions", fiftyThousand, kUp, 49999},
+        HugeCase{"fiftyThousandLinesFromAPipe", fiftyThousand, kUp, 49999,
+                 HugeCase::Given::inAPipe},
+        // A pipe found empty while its writer still writes is waited for until it has more.
+        HugeCase{"fiftyThousandLinesFromANonBlockingPipe", fiftyThousand, kUp, 49999,
+                 HugeCase::Given::inANonBlockingPipe},
+        // A read, which a file fills whole, asks for no more room than the text has left.
+        HugeCase{"fiftyThousandLinesFromAFile", fiftyThousand, kUp, 49999,
+                 HugeCase::Given::inAFile},
+        HugeCase{"oneOptionOf100KB", oneOf100KB, kDown, 1}),
     [](const testing::TestParamInfo<HugeCase>& row) { return row.param.name; });
 
 }  // namespace

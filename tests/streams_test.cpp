@@ -31,6 +31,26 @@ bool endsWith(const std::string& text, const std::string& end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// What opening the terminal, to find it or to read the keys from it, left
+// open while the menu is up, one line a descriptor; empty when nothing. A
+// descriptor opened for the session stays only on the standard streams it
+// was meant for: none beyond them shares an open file with one of them,
+// and none beyond them is /dev/tty unless one of them is.
+std::string strayDescriptors(pty::Session& run) {
+    bool ttyOnAStream = false;
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        ttyOnAStream = ttyOnAStream || run.streamPath(stream) == "/dev/tty";
+    }
+    std::string stray;
+    for (const pty::Descriptor& open : run.descriptors()) {
+        if (open.copyOfAStream || (open.path == "/dev/tty" && !ttyOnAStream)) {
+            stray += std::to_string(open.fd) + " -> " + open.path +
+                     (open.copyOfAStream ? ", a copy of a standard stream\n" : "\n");
+        }
+    }
+    return stray;
+}
+
 // --- The command line -------------------------------------------------------
 
 struct NothingCase {
@@ -327,6 +347,8 @@ TEST_P(StreamsKeySource, IsTheTerminalNotStandardInput) {
     ASSERT_TRUE(run.waitFor("Fruit\n" + optionLines(kThree, 0))) << run.describe();
     // Waiting for a key, not ended by what stdin holds.
     ASSERT_TRUE(run.waitForRead()) << run.describe();
+    // Nothing that was opened to find the terminal or to read it is left open.
+    EXPECT_EQ(strayDescriptors(run), "") << "left open beside the standard streams";
     run.type(kDown + kEnter);
     const pty::Ending end = run.finish();
     if (c.stdoutClosed) {
@@ -416,15 +438,17 @@ INSTANTIATE_TEST_SUITE_P(
                     LinesCase{"nulKept", std::string("x\0y\nz\n", 6), "", std::string("x\0y", 3)}),
     [](const testing::TestParamInfo<LinesCase>& row) { return row.param.name; });
 
-// Options that cannot be read, or no terminal to give the keys (pipes all
-// round, as `ssh host` without -t gives them): status 1, one line on
-// standard error, and nothing drawn anywhere.
+// Options that cannot be read, no terminal to give the keys (pipes all
+// round, as `ssh host` without -t gives them), or no descriptor left to put
+// the terminal in place: status 1, one line on standard error, and nothing
+// drawn anywhere.
 struct LinesFailureCase {
     const char* name;
     std::optional<std::string> input;      // a pipe holding it
     std::optional<std::string> stdinFile;  // else standard input opened from here
     bool controllingTerminal;
     std::string errors;
+    int descriptorLimit = 0;  // `ulimit -n`; 0: as the caller's
 };
 
 void PrintTo(const LinesFailureCase& c, std::ostream* os) { *os << c.name; }
@@ -437,6 +461,7 @@ TEST_P(StreamsOptionsFromInputFail, WithOneLineAndNothingDrawn) {
     options.input = c.input;
     options.stdinFile = c.stdinFile;
     options.controllingTerminal = c.controllingTerminal;
+    options.descriptorLimit = c.descriptorLimit;
     options.stdoutToPipe = true;
     pty::Session run({kBinary, "Lines"}, options);
     const pty::Ending end = run.finish();
@@ -447,14 +472,16 @@ TEST_P(StreamsOptionsFromInputFail, WithOneLineAndNothingDrawn) {
     EXPECT_TRUE(pty::sameModes(run.modes(), pty::freshModes())) << run.describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StreamsOptionsFromInputFail,
-                         testing::Values(LinesFailureCase{"readFails", std::nullopt, "/", true,
-                                                          kCannotReadOptions + "Is a directory\n"},
-                                         LinesFailureCase{"noTerminalAnywhere", "apple\nbanana\n",
-                                                          std::nullopt, false, kNoTerminalForKeys}),
-                         [](const testing::TestParamInfo<LinesFailureCase>& row) {
-                             return row.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StreamsOptionsFromInputFail,
+    testing::Values(LinesFailureCase{"readFails", std::nullopt, "/", true,
+                                     kCannotReadOptions + "Is a directory\n"},
+                    LinesFailureCase{"noTerminalAnywhere", "apple\nbanana\n", std::nullopt, false,
+                                     kNoTerminalForKeys},
+                    // `ulimit -n 5`: no room to keep stdout aside, and so nothing drawn.
+                    LinesFailureCase{"fiveDescriptors", "apple\nbanana\n", std::nullopt, true,
+                                     kCannotUseTerminal + "Too many open files\n", 5}),
+    [](const testing::TestParamInfo<LinesFailureCase>& row) { return row.param.name; });
 
 // A writer that is slow to finish, as in `(sleep 1; echo a; sleep 1; echo
 // b) | pickone T`. Once the reading has taken a moment (200 ms), the
@@ -663,6 +690,8 @@ TEST_P(StreamsOneTerminal, ShowsTheMenuAndReadsTheKeysOnIt) {
     ASSERT_TRUE(run.waitUntil([&] { return menu().find(first) != std::string::npos; }))
         << run.describe() << "second terminal: " << pty::escape(run.otherOutput());
     ASSERT_TRUE(run.waitForRead()) << run.describe();
+    // Nothing that was opened to find the terminal or to read it is left open.
+    EXPECT_EQ(strayDescriptors(run), "") << "left open beside the standard streams";
     if (c.onOther) {
         run.typeOther(kDown + kEnter);
     } else {

@@ -5,10 +5,13 @@
 
 #include <elf.h>
 #include <fcntl.h>
+#include <linux/kcmp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -108,8 +112,8 @@ int fileHolding(const std::string& bytes) {
 }
 
 // The stand-in shell of Options::jobControl, in the forked child; never returns.
-[[noreturn]] void runAsJob(const ptyio::Command& command, bool ignoreStop, bool background,
-                           bool backgroundStops) {
+[[noreturn]] void runAsJob(const ptyio::Command& command, const Options& options) {
+    const bool background = options.background;
     const int tty = open("/dev/tty", O_RDWR);
     std::signal(SIGTTOU, SIG_IGN);  // giving the terminal away from the background
     const pid_t job = fork();
@@ -119,12 +123,15 @@ int fileHolding(const std::string& bytes) {
             tcsetpgrp(tty, getpid());
         }
         close(tty);
-        const bool ignored = background && !backgroundStops;
-        std::signal(SIGTTOU, ignored ? SIG_IGN : SIG_DFL);
+        const bool ignored = background && !options.backgroundStops;
+        const bool ttouIgnored =
+            ignored || std::find(options.ignoredSignals.begin(), options.ignoredSignals.end(),
+                                 SIGTTOU) != options.ignoredSignals.end();
+        std::signal(SIGTTOU, ttouIgnored ? SIG_IGN : SIG_DFL);
         if (ignored) {
             std::signal(SIGTTIN, SIG_IGN);
         }
-        if (ignoreStop) {
+        if (options.ignoreStop) {
             std::signal(SIGTSTP, SIG_IGN);
         }
         command.exec();
@@ -144,7 +151,9 @@ int fileHolding(const std::string& bytes) {
         if (WIFSTOPPED(raw)) {
             tcsetpgrp(tty, getpgrp());
             kill(getpid(), SIGSTOP);
-            tcsetpgrp(tty, job);
+            if (!options.resumeInBackground) {
+                tcsetpgrp(tty, job);
+            }
             kill(-job, SIGCONT);
         } else if (WIFEXITED(raw)) {
             _exit(WEXITSTATUS(raw));
@@ -236,6 +245,59 @@ bool blockedIn(pid_t pid, Call call, int fd) {
 // that waits in its read of a key counts as well, so that a test can be
 // seen to fail against it for what it tests.
 
+// Sends `fd` through the socket `to`, with its number as the message, so
+// that the receiver learns where the sender holds it and shares its open
+// file; -1 sends the number alone.
+void sendDescriptor(int to, int fd) {
+    msghdr message{};
+    iovec number{&fd, sizeof fd};
+    message.msg_iov = &number;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))]{};
+    if (fd >= 0) {
+        message.msg_control = room;
+        message.msg_controllen = sizeof room;
+        cmsghdr* rights = CMSG_FIRSTHDR(&message);
+        rights->cmsg_level = SOL_SOCKET;
+        rights->cmsg_type = SCM_RIGHTS;
+        rights->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(rights), &fd, sizeof fd);
+    }
+    sendmsg(to, &message, 0);
+}
+
+// The descriptor that sendDescriptor() sent, close-on-exec here, or -1;
+// the number it had there goes to `number` (-1 when nothing came).
+int receiveDescriptor(int from, int& number) {
+    number = -1;
+    msghdr message{};
+    iovec data{&number, sizeof number};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))]{};
+    message.msg_control = room;
+    message.msg_controllen = sizeof room;
+    if (recvmsg(from, &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT) !=
+        static_cast<ssize_t>(sizeof number)) {
+        number = -1;
+        return -1;
+    }
+    int fd = -1;
+    const cmsghdr* rights = CMSG_FIRSTHDR(&message);
+    if (rights != nullptr && rights->cmsg_level == SOL_SOCKET && rights->cmsg_type == SCM_RIGHTS) {
+        std::memcpy(&fd, CMSG_DATA(rights), sizeof fd);
+    }
+    return fd;
+}
+
+// What the link /proc/PID/fd/FD names; empty when there is none.
+std::string descriptorPath(pid_t pid, int fd) {
+    std::error_code failed;
+    const std::filesystem::path target = std::filesystem::read_symlink(
+        "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), failed);
+    return failed ? std::string() : target.string();
+}
+
 // The caller's environment with the variables that change what a terminal
 // program does set or unset on purpose (see Options).
 std::vector<std::string> knownEnvironment(const Options& options) {
@@ -257,6 +319,12 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
     int out[2] = {-1, -1}, err[2] = {-1, -1};
     if ((options.stdoutToPipe && pipe(out) != 0) || pipe(err) != 0) {
         throw std::runtime_error("pipe failed");
+    }
+    // The child sends the copy of the terminal made below, and its number,
+    // for descriptors() and terminalFlags().
+    int given[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, given) != 0) {
+        throw std::runtime_error("socketpair failed");
     }
     int in = -1;
     if (options.input && options.inputInFile) {
@@ -287,6 +355,7 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
         // redirected, the terminal would otherwise be hung up until the
         // program opens /dev/tty.
         const int held = fcntl(STDIN_FILENO, F_DUPFD, 10);
+        sendDescriptor(given[1], held);
         // Ctrl-\ ends the program with a core dump where the limits allow
         // one; the tests want none.
         const rlimit noCore{0, 0};
@@ -388,7 +457,7 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
             setrlimit(RLIMIT_AS, &space);
         }
         if (options.jobControl) {
-            runAsJob(command, options.ignoreStop, options.background, options.backgroundStops);
+            runAsJob(command, options);
         }
     };
     const ptyio::Spawned child =
@@ -400,6 +469,8 @@ Session::Session(const std::vector<std::string>& args, const Options& options) {
     // not read yet (seen about once in a thousand runs on a loaded
     // machine), so the end of a run is told by its exit instead.
     slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    close(given[1]);
+    given_ = given[0];
     jobControl_ = options.jobControl;
     holdStdout_ = options.holdStdout;
     inPipe_ = in;
@@ -421,8 +492,8 @@ Session::~Session() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    for (int fd :
-         {master_, slave_, outPipe_, errPipe_, inPipe_, inWriter_, otherMaster_, otherSlave_}) {
+    for (int fd : {master_, slave_, outPipe_, errPipe_, inPipe_, inWriter_, otherMaster_,
+                   otherSlave_, given_, keptTerminal_}) {
         if (fd >= 0) {
             close(fd);
         }
@@ -777,6 +848,56 @@ std::chrono::milliseconds Session::processorTime() const {
 
 long Session::peakMemoryKiB() const {
     return static_cast<long>(procNumber(pid_, "status", "VmHWM:"));
+}
+
+void Session::receiveGiven() {
+    if (heldAt_ != -2) {
+        return;
+    }
+    // Sent before the exec, so long before anything asks.
+    pollfd sent{given_, POLLIN, 0};
+    heldAt_ = -1;
+    if (poll(&sent, 1, static_cast<int>(kDeadline.count())) == 1) {
+        keptTerminal_ = receiveDescriptor(given_, heldAt_);
+    }
+    close(given_);
+    given_ = -1;
+}
+
+std::vector<Descriptor> Session::descriptors() {
+    receiveGiven();
+    std::vector<Descriptor> found;
+    const pid_t watched = program();
+    if (watched <= 0) {
+        return found;
+    }
+    std::error_code failed;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(watched) + "/fd", failed)) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        if (fd <= STDERR_FILENO || fd == heldAt_) {
+            continue;
+        }
+        Descriptor seen{fd, descriptorPath(watched, fd)};
+        for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            seen.copyOfAStream = seen.copyOfAStream ||
+                                 syscall(SYS_kcmp, watched, watched, KCMP_FILE, fd, stream) == 0;
+        }
+        found.push_back(seen);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Descriptor& a, const Descriptor& b) { return a.fd < b.fd; });
+    return found;
+}
+
+std::string Session::streamPath(int fd) const {
+    const pid_t watched = program();
+    return watched > 0 ? descriptorPath(watched, fd) : std::string();
+}
+
+int Session::terminalFlags() {
+    receiveGiven();
+    return keptTerminal_ >= 0 ? fcntl(keptTerminal_, F_GETFL) : -1;
 }
 
 void Session::resize(unsigned short rows, unsigned short columns) {

@@ -51,7 +51,8 @@ struct Options {
     std::optional<std::string> stdinFile;
     bool ignoreHangup = false;  // as under nohup
     bool ignoreStop = false;    // SIGTSTP ignored from the start
-    // Ignored from the start as well, as a caller's `trap '' INT` leaves them.
+    // Ignored from the start as well, as a caller's `trap '' INT` leaves
+    // them; also in the job of Options::jobControl.
     std::vector<int> ignoredSignals;
     bool stdinClosed = false;  // started with `<&-`
     // Standard output elsewhere than the terminal or a pipe: closed (`>&-`),
@@ -92,6 +93,9 @@ struct Options {
     // as `pickone ... &` leaves them, so that the job stops where it first
     // uses the terminal.
     bool backgroundStops = false;
+    // With jobControl: continuing pid() after the job stopped continues
+    // it in the background, as `bg` does; the terminal stays the shell's.
+    bool resumeInBackground = false;
     // Standard input opened again from the terminal's name, write-only
     // (`0>/dev/tty`) or read-only (`0</dev/tty`), a file of its own.
     enum class Access { asIs, readOnly, writeOnly };
@@ -108,6 +112,13 @@ struct Ending {
     int status = -1;      // exit status when exited
     int signal = 0;       // the signal that ended it, if any
     bool timedOut = false;
+};
+
+// One of a running program's descriptors, as /proc shows it.
+struct Descriptor {
+    int fd = -1;
+    std::string path;            // what it leads to: /dev/pts/3, /dev/tty, pipe:[...]
+    bool copyOfAStream = false;  // it shares its open file with descriptor 0, 1 or 2
 };
 
 class Session {
@@ -179,6 +190,18 @@ class Session {
     // -1 once it has ended. (The peak that wait4 reports would include the
     // copy of this process that the fork made before the program started.)
     long peakMemoryKiB() const;
+    // The running program's descriptors beyond its standard streams, but
+    // for the copy of its terminal that it was started with (as a shell
+    // holds one); none once it has ended.
+    std::vector<Descriptor> descriptors();
+    // What the running program's standard stream `fd` leads to; empty
+    // when it is closed, or once the program has ended.
+    std::string streamPath(int fd) const;
+    // The file status flags of the terminal's open file that the program
+    // was started with (O_NONBLOCK with Options::nonBlockingTerminal), as
+    // every other program that shares it sees them, also once the program
+    // has ended; -1 if the terminal's open file never reached the test.
+    int terminalFlags();
 
     pid_t pid() const { return pid_; }
     // The program itself: pid(), or the job that the stand-in shell of
@@ -203,6 +226,7 @@ class Session {
 
   private:
     bool pump(std::chrono::milliseconds wait);
+    void receiveGiven();
     bool waitIn(const std::string& seen, std::string_view text, std::size_t from,
                 std::chrono::milliseconds deadline);
 
@@ -219,6 +243,12 @@ class Session {
     bool ended_ = false;
     long long readBefore_ = -1;  // what the program had read before any key
     std::size_t typed_ = 0;
+    // The copy of its terminal that the program was started with: its
+    // number there, once known (-2 until then), and a copy of its open
+    // file here. They come through `given_`, from the child before the exec.
+    int given_ = -1;
+    int heldAt_ = -2;
+    int keptTerminal_ = -1;
 };
 
 // Whether `pid` is blocked waiting for a key: in ppoll, or in a read of
