@@ -28,8 +28,6 @@ namespace {
 using namespace expected;
 using terminfo::after;
 
-const std::vector<std::string> kFruit = subject::command("Fruit", {"apple", "banana", "cherry"});
-
 using pty::count;
 
 // The xterm description's own strings, which curses writes for it.
@@ -155,7 +153,7 @@ TEST_P(EndingsWays, LeaveTheTerminalAsItWas) {
     // With no terminal anywhere, the menu stays on a piped stdout.
     const bool menuOnPipe = noInput && !options.stderrToTerminal && c.out == Stdout::pipe;
     const termios before = pty::freshModes();
-    pty::Session run(c.optionsPiped ? subject::command("Fruit", {}) : kFruit, options);
+    pty::Session run(c.optionsPiped ? subject::command("Fruit", {}) : subject::fruit(), options);
     ASSERT_TRUE(menuOnPipe ? run.waitForStdout("cherry") : run.waitFor("cherry")) << run.describe();
     if (!noInput) {
         // In the key read, with curses' modes in force.
@@ -325,7 +323,7 @@ TEST_P(EndingsSuspend, StopsInNormalModesAndResumesWithTheMenu) {
     pty::Options options;
     options.jobControl = true;
     const termios before = pty::freshModes();
-    pty::Session run(kFruit, options);
+    pty::Session run(subject::fruit(), options);
     ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
     run.type(kDown);
     // The program is the shell's child here, so its reads cannot be watched.
@@ -534,7 +532,7 @@ TEST_P(EndingsIgnored, KeyDoesNothing) {
     if (c.signal != SIGTSTP) {
         options.ignoredSignals = {c.signal};
     }
-    pty::Session run(kFruit, options);
+    pty::Session run(subject::fruit(), options);
     ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
     run.type(c.key + kDown + kEnter);
     const pty::Ending end = run.finish();
@@ -571,7 +569,7 @@ TEST_P(EndingsEarlySignal, LeavesTheTerminalAsItWas) {
     std::uniform_int_distribution<int> micros(0, 4000);
     for (int i = 0; i < kRuns; ++i) {
         const int delay = micros(random);
-        pty::Session run(kFruit);
+        pty::Session run(subject::fruit());
         std::this_thread::sleep_for(std::chrono::microseconds(delay));
         run.signal(c.signal);
         const pty::Ending end = run.finish();
@@ -914,7 +912,7 @@ TEST_P(EndingsBackground, DrawsNothingOnAnotherJobsScreen) {
         options.ignoredSignals = {SIGTTIN, SIGTTOU};
         options.resumeInBackground = true;
     }
-    pty::Session run(kFruit, options);
+    pty::Session run(subject::fruit(), options);
     if (c.sentThere) {
         ASSERT_TRUE(run.waitFor("cherry" + kLineEnd)) << run.describe();
         run.type(kCtrlZ);
@@ -979,7 +977,7 @@ TEST_P(EndingsStopAtAKnownPoint, IsObeyedAndTheMenuComesBack) {
     const KnownPointCase& c = GetParam();
     pty::Options options;
     options.jobControl = true;
-    pty::Session run(kFruit, options);
+    pty::Session run(subject::fruit(), options);
     ASSERT_TRUE(run.waitFor("cherry" + kLineEnd)) << run.describe();
     ASSERT_TRUE(run.waitForRead()) << run.describe();
     switch (c.at) {
@@ -1045,7 +1043,7 @@ TEST_P(EndingsStopAtAnyMoment, StopsInTheTerminalsOwnModes) {
     options.jobControl = true;
     for (int i = 0; i < kRuns; ++i) {
         const int delay = micros(random);
-        pty::Session run(kFruit, options);
+        pty::Session run(subject::fruit(), options);
         ASSERT_TRUE(run.waitUntil([&] { return run.program() > 0; })) << run.describe();
         if (c.at == StopAt::end) {
             ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
@@ -1137,7 +1135,7 @@ TEST_P(EndingsStopInTheKeyRead, IsObeyedAndTheMenuComesBack) {
                            {"NO_TERMINAL_NAME", c.noTerminalName ? "1" : "0"}};
     const termios fresh = pty::freshModes();
     const std::string frame = "Fruit\n" + optionLines({"apple", "banana", "cherry"}, 0);
-    pty::Session run(kFruit, options);
+    pty::Session run(subject::fruit(), options);
     if (std::string_view(c.at) != "newterm") {
         ASSERT_TRUE(run.waitFor(frame)) << run.describe();
         run.type(kEnter);
@@ -1187,7 +1185,7 @@ TEST_P(EndingsMessages, ComeAfterTheMenuIsLeft) {
     } else {
         options.stdoutFile = "/dev/full";
     }
-    pty::Session run(kFruit, options);
+    pty::Session run(subject::fruit(), options);
     ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
     if (!c.inputEnds) {
         run.type(kEnter);
