@@ -27,23 +27,10 @@ namespace {
 
 using namespace expected;
 using terminfo::after;
+using terminfo::leftOpen;
+using terminfo::xterm;
 
 using pty::count;
-
-// The xterm description's own strings, which curses writes for it.
-std::string xterm(const char* name) {
-    const auto value = terminfo::capability("xterm", name);
-    EXPECT_TRUE(value) << "xterm has no " << name;
-    return value.value_or("(xterm has no " + std::string(name) + ")");
-}
-
-// Whether `out` holds xterm's `opening` with no `closing` after its last
-// one: the cursor hidden and not shown again, the alternate screen entered
-// and not left.
-bool leftOpen(const std::string& out, const char* opening, const char* closing) {
-    return out.find(xterm(opening)) != std::string::npos &&
-           after(out, xterm(opening)).find(xterm(closing)) == std::string::npos;
-}
 
 enum class Way {
     enter,            // Down, Enter
@@ -383,13 +370,6 @@ INSTANTIATE_TEST_SUITE_P(
                     SuspendCase{"bySigttin", 0, SIGTTIN}, SuspendCase{"bySigttou", 1, SIGTTOU}),
     [](const testing::TestParamInfo<SuspendCase>& row) { return row.param.name; });
 
-// Whether the reading line is still on the terminal: drawn, and not erased
-// after its last draw.
-bool lineLeft(const std::string& out) {
-    const std::size_t drawn = out.rfind(kReadingStart);
-    return drawn != std::string::npos && out.find(kReadingErased, drawn) == std::string::npos;
-}
-
 // Every way a run ends while the options are still coming, with the reading
 // line up and the echo off: keys typed meanwhile count once the input ends,
 // a slow input without a line is nothing to do, and an ending signal, typed
@@ -435,7 +415,7 @@ TEST_P(EndingsWhileReading, LeaveTheTerminalAsItWas) {
     EXPECT_EQ(run.errors(), "") << run.describe();
     EXPECT_TRUE(pty::sameModes(run.modes(), fresh))
         << "before: " << pty::describe(fresh) << "\nafter:  " << pty::describe(run.modes());
-    EXPECT_FALSE(lineLeft(run.output())) << run.describe();
+    EXPECT_FALSE(readingLineLeft(run.output())) << run.describe();
 }
 
 const std::string kTwoLines = "apple\nbanana\n";
@@ -488,7 +468,7 @@ TEST_P(EndingsSuspendBeforeTheMenu, WhileTheOptionsAreRead) {
     run.type(kCtrlZ);
     ASSERT_TRUE(run.waitStopped()) << run.describe();
     EXPECT_TRUE(pty::sameModes(run.modes(), fresh)) << pty::describe(run.modes());
-    EXPECT_FALSE(lineLeft(run.output())) << run.describe();
+    EXPECT_FALSE(readingLineLeft(run.output())) << run.describe();
     const std::size_t stoppedAt = run.output().size();
     run.signal(SIGCONT);
     ASSERT_TRUE(run.waitFor(readingLine("1 line"), stoppedAt)) << run.describe();
