@@ -41,6 +41,13 @@ inline std::string readingLine(const std::string& lines) {
     return kReadingStart + lines + "\033[27m\033[K";
 }
 
+// Whether the reading line is still on the terminal in `out`: drawn, and
+// not erased after its last draw.
+inline bool readingLineLeft(const std::string& out) {
+    const std::size_t drawn = out.rfind(kReadingStart);
+    return drawn != std::string::npos && out.find(kReadingErased, drawn) == std::string::npos;
+}
+
 // Keys as a terminal sends them.
 inline const std::string kUp = "\033[A", kDown = "\033[B";
 inline const std::string kUpApplication = "\033OA", kDownApplication = "\033OB";

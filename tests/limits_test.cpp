@@ -21,8 +21,6 @@ namespace {
 
 using namespace expected;
 
-const std::vector<std::string> kFruit = subject::command("Fruit", {"apple", "banana", "cherry"});
-
 // --- Terminals ---------------------------------------------------------------
 
 // Without a description of the terminal, the machine's or one the program
@@ -67,7 +65,7 @@ TEST_P(LimitsUnknownTerminal, SaysWhichAndHowToFixIt) {
     options.stderrClosed = c.stdoutPipedAlone;
     options.stdoutToPipe = c.stdoutPipedAlone;
     options.nonBlockingTerminal = c.nonBlockingTerminal;
-    pty::Session run(kFruit, options);
+    pty::Session run(subject::fruit(), options);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
     EXPECT_EQ(run.piped(), "") << run.describe();
@@ -130,7 +128,7 @@ TEST_P(LimitsHugeWindow, IsNamedInAMessageOfItsOwn) {
     options.rows = c.rows;
     options.columns = c.columns;
     options.environment = c.environment;
-    pty::Session run(kFruit, options);
+    pty::Session run(subject::fruit(), options);
     if (c.size.empty()) {
         ASSERT_TRUE(run.waitFor("cherry" + kLineEnd)) << run.describe();
         run.type(kEnter);
@@ -220,7 +218,7 @@ class LimitsResize : public testing::TestWithParam<ResizeCase> {};
 
 TEST_P(LimitsResize, CountsAsAKeyInTheSequence) {
     const ResizeCase& c = GetParam();
-    pty::Session run(kFruit);
+    pty::Session run(subject::fruit());
     ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
     run.type(c.before);
     ASSERT_TRUE(run.waitForRead()) << run.describe();
@@ -256,7 +254,7 @@ TEST_P(LimitsIdle, WaitsWithoutUsingTheProcessor) {
     const IdleCase& c = GetParam();
     pty::Options options;
     options.nonBlockingTerminal = c.nonBlocking;
-    pty::Session run(kFruit, options);
+    pty::Session run(subject::fruit(), options);
     ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
     if (c.resizedFirst) {
         ASSERT_TRUE(run.waitForRead()) << run.describe();

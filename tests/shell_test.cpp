@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -58,13 +57,7 @@ class Shell {
     }
 
     // pickone, as bash's one child.
-    pid_t pickone() const {
-        const std::string shell = std::to_string(run_.pid());
-        std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
-        pid_t job = -1;
-        children >> job;
-        return job;
-    }
+    pid_t pickone() const { return pty::firstChild(run_.pid()); }
 
     // Types `fg` once bash has said the job stopped; false at the deadline.
     bool bringBack(std::size_t from) {

@@ -22,7 +22,6 @@ using namespace expected;
 
 const std::string kBinary = subject::binary();
 const std::vector<std::string> kThree = {"apple", "banana", "cherry"};
-const std::vector<std::string> kFruit = {kBinary, "Fruit", "apple", "banana", "cherry"};
 
 using pty::count;
 
@@ -200,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Words, StreamsAnswerWords, testing::Values("--help", "-
 // --- Frames -----------------------------------------------------------------
 
 TEST(StreamsFrames, FruitDownEnterWritesFramesThenResultInOrder) {
-    pty::Session run(kFruit);
+    pty::Session run(subject::fruit());
     const std::string first = "Fruit\n" + optionLines(kThree, 0);
     ASSERT_TRUE(run.waitFor(first)) << run.describe();
     run.type(kDown + kEnter);
@@ -309,7 +308,7 @@ TEST(StreamsInput, EndOfInputEndsWithoutChoice) {
     pty::Options options;
     options.stdinFromDevNull = true;
     options.controllingTerminal = false;
-    pty::Session run(kFruit, options);
+    pty::Session run(subject::fruit(), options);
     const pty::Ending end = run.finish();
     EXPECT_TRUE(pty::exitedWith(end, 1)) << run.describe();
     // One pass drawn, no result line, and one line of explanation.
@@ -343,7 +342,7 @@ TEST_P(StreamsKeySource, IsTheTerminalNotStandardInput) {
     options.stdinClosed = c.closed;
     options.stdoutToPipe = c.stdoutToPipe;
     options.stdoutClosed = c.stdoutClosed;
-    pty::Session run(kFruit, options);
+    pty::Session run(subject::fruit(), options);
     ASSERT_TRUE(run.waitFor("Fruit\n" + optionLines(kThree, 0))) << run.describe();
     // Waiting for a key, not ended by what stdin holds.
     ASSERT_TRUE(run.waitForRead()) << run.describe();
@@ -562,7 +561,7 @@ pty::Options pipedStdout() {
 }
 
 TEST(StreamsRedirected, MenuOnTerminalChoiceOnStdout) {
-    pty::Session run(kFruit, pipedStdout());
+    pty::Session run(subject::fruit(), pipedStdout());
     const std::string first = "Fruit\n" + optionLines(kThree, 0);
     ASSERT_TRUE(run.waitFor(first)) << run.describe();
     run.type(kDown + kEnter);
@@ -604,7 +603,7 @@ TEST_P(StreamsMenuWithStdoutPiped, NeverGoesIntoTheChoice) {
     options.stderrToTerminal = c.stderrToTerminal;
     options.descriptorLimit = c.descriptorLimit;
     options.stdinClosed = c.stdinClosed;
-    pty::Session run(kFruit, options);
+    pty::Session run(subject::fruit(), options);
     const std::string first = "Fruit\n" + optionLines(kThree, 0);
     const std::string frames = first + kHome + "Fruit\n" + optionLines(kThree, 1) + kHome;
     if (c.menu == MenuOn::terminal) {
@@ -682,7 +681,7 @@ TEST_P(StreamsOneTerminal, ShowsTheMenuAndReadsTheKeysOnIt) {
     options.stderrToTerminal = !c.controllingTerminal;
     options.stdinAccess = c.stdinAccess;
     const termios fresh = pty::freshModes();
-    pty::Session run(kFruit, options);
+    pty::Session run(subject::fruit(), options);
     const auto menu = [&]() -> const std::string& {
         return c.onOther ? run.otherOutput() : run.output();
     };
@@ -741,7 +740,7 @@ TEST(StreamsRedirected, ClosedStderrStaysClosed) {
     pty::Options options;
     options.stdoutFile = "/dev/full";
     options.stderrClosed = true;
-    pty::Session run(kFruit, options);
+    pty::Session run(subject::fruit(), options);
     ASSERT_TRUE(run.waitFor("cherry")) << run.describe();
     run.type(kEnter);
     const pty::Ending end = run.finish();

@@ -1,30 +1,36 @@
+// A program run on a fresh pseudo-terminal for a test (pty_session.h): the
+// session forks it there with its standard streams and limits arranged as
+// Options asks, then collects every byte that the terminal and the pipes
+// receive while the test waits, types and signals, until the program ends.
+// With Options::jobControl the forked child does not run the program
+// itself: it becomes a stand-in shell (job_shell.h) and runs it as its one
+// job, in a process group of its own that holds the terminal, so that the
+// terminal's stop key reaches it. When the job stops, the shell takes the
+// terminal back and stops itself, which is how waitStopped() sees the
+// stop; continuing pid() is `fg` (or `bg`), and the shell ends as its job
+// did. What the session learns of the running program, what it has read
+// and where it is blocked, comes from /proc (proc_watch.h).
+
 #include "pty_session.h"
 
-#include "executable.h"
+#include "job_shell.h"
 #include "ptyio.h"
 
-#include <elf.h>
 #include <fcntl.h>
-#include <linux/kcmp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <tuple>
@@ -111,140 +117,6 @@ int fileHolding(const std::string& bytes) {
     return fd;
 }
 
-// The stand-in shell of Options::jobControl, in the forked child; never returns.
-[[noreturn]] void runAsJob(const ptyio::Command& command, const Options& options) {
-    const bool background = options.background;
-    const int tty = open("/dev/tty", O_RDWR);
-    std::signal(SIGTTOU, SIG_IGN);  // giving the terminal away from the background
-    const pid_t job = fork();
-    if (job == 0) {
-        setpgid(0, 0);
-        if (!background) {
-            tcsetpgrp(tty, getpid());
-        }
-        close(tty);
-        const bool ignored = background && !options.backgroundStops;
-        const bool ttouIgnored =
-            ignored || std::find(options.ignoredSignals.begin(), options.ignoredSignals.end(),
-                                 SIGTTOU) != options.ignoredSignals.end();
-        std::signal(SIGTTOU, ttouIgnored ? SIG_IGN : SIG_DFL);
-        if (ignored) {
-            std::signal(SIGTTIN, SIG_IGN);
-        }
-        if (options.ignoreStop) {
-            std::signal(SIGTSTP, SIG_IGN);
-        }
-        command.exec();
-    }
-    setpgid(job, job);
-    if (!background) {
-        tcsetpgrp(tty, job);
-    }
-    for (;;) {
-        int raw = 0;
-        if (waitpid(job, &raw, WUNTRACED) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            _exit(127);
-        }
-        if (WIFSTOPPED(raw)) {
-            tcsetpgrp(tty, getpgrp());
-            kill(getpid(), SIGSTOP);
-            if (!options.resumeInBackground) {
-                tcsetpgrp(tty, job);
-            }
-            kill(-job, SIGCONT);
-        } else if (WIFEXITED(raw)) {
-            _exit(WEXITSTATUS(raw));
-        } else if (WIFSIGNALED(raw)) {
-            std::signal(WTERMSIG(raw), SIG_DFL);
-            kill(getpid(), WTERMSIG(raw));
-            _exit(128 + WTERMSIG(raw));
-        }
-    }
-}
-
-// The number after `field` in /proc/PID/`file`; -1 once `pid` has ended.
-long long procNumber(pid_t pid, const char* file, const std::string& field) {
-    std::ifstream proc("/proc/" + std::to_string(pid) + "/" + file);
-    std::string word;
-    long long number = -1;
-    while (proc >> word) {
-        if (word == field) {
-            proc >> number;
-            break;
-        }
-    }
-    return number;
-}
-
-// Bytes that `pid` has had from read() so far.
-long long bytesRead(pid_t pid) { return procNumber(pid, "io", "rchar:"); }
-
-// Whether `pid` has a signal waiting to be handled, such as a SIGWINCH that
-// it has not reacted to yet.
-bool signalPending(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string field, mask;
-    bool pending = false;
-    while (status >> field) {
-        if (field == "SigPnd:" || field == "ShdPnd:") {
-            status >> mask;
-            pending = pending || mask.find_first_not_of('0') != std::string::npos;
-        }
-    }
-    return pending;
-}
-
-// The system calls that blockedIn() looks for.
-enum class Call { read, write, ppoll };
-
-// Their numbers in /proc/PID/syscall, which are those of the processor the
-// kernel runs `pid` as: a 32-bit program on a 64-bit kernel has its own,
-// and a C library with a 64-bit time_t there may make ppoll as ppoll_time64.
-// A program under an emulator (qemu-user) is the emulator there, blocked in
-// a call of its own for the program's. Nothing once `pid` has ended.
-std::vector<long> callNumbers(pid_t pid, Call call) {
-    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
-    const std::optional<executable::Facts> program = executable::read(exe);
-    if (!program) {
-        return {};
-    }
-    constexpr long kPpollTime64 = 414;
-    switch (program->machine) {
-        case EM_X86_64: return {call == Call::read ? 0 : call == Call::write ? 1 : 271};
-        case EM_386:
-            return call == Call::ppoll ? std::vector<long>{309, kPpollTime64}
-                                       : std::vector<long>{call == Call::read ? 3 : 4};
-        case EM_ARM:
-            return call == Call::ppoll ? std::vector<long>{336, kPpollTime64}
-                                       : std::vector<long>{call == Call::read ? 3 : 4};
-        case EM_AARCH64: return {call == Call::read ? 63 : call == Call::write ? 64 : 73};
-        default:
-            throw std::runtime_error("the system call numbers of ELF machine " +
-                                     std::to_string(program->machine) + " (" + exe +
-                                     ") are not known here");
-    }
-}
-
-// Whether `pid` is blocked in the system call `call`: a read or a write on
-// descriptor `fd`, or a ppoll (whose first argument is no descriptor).
-bool blockedIn(pid_t pid, Call call, int fd) {
-    const std::vector<long> numbers = callNumbers(pid, call);
-    std::ifstream proc("/proc/" + std::to_string(pid) + "/syscall");
-    long now = -1;
-    std::string on;
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%#x", static_cast<unsigned>(fd));
-    return proc >> now >> on && std::find(numbers.begin(), numbers.end(), now) != numbers.end() &&
-           (call == Call::ppoll || on == (fd == 0 ? "0x0" : hex));
-}
-
-// pickone waits for every key in ppoll, on its standard input; a build
-// that waits in its read of a key counts as well, so that a test can be
-// seen to fail against it for what it tests.
-
 // Sends `fd` through the socket `to`, with its number as the message, so
 // that the receiver learns where the sender holds it and shares its open
 // file; -1 sends the number alone.
@@ -290,14 +162,6 @@ int receiveDescriptor(int from, int& number) {
     return fd;
 }
 
-// What the link /proc/PID/fd/FD names; empty when there is none.
-std::string descriptorPath(pid_t pid, int fd) {
-    std::error_code failed;
-    const std::filesystem::path target = std::filesystem::read_symlink(
-        "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), failed);
-    return failed ? std::string() : target.string();
-}
-
 // The caller's environment with the variables that change what a terminal
 // program does set or unset on purpose (see Options).
 std::vector<std::string> knownEnvironment(const Options& options) {
@@ -307,13 +171,6 @@ std::vector<std::string> knownEnvironment(const Options& options) {
 }
 
 }  // namespace
-
-// pickone waits for every key in ppoll; a build that waits in its read of a
-// key counts as well, so that a test can be seen to fail against it for
-// what it tests.
-bool waitingForAKey(pid_t pid) {
-    return blockedIn(pid, Call::ppoll, STDIN_FILENO) || blockedIn(pid, Call::read, STDIN_FILENO);
-}
 
 Session::Session(const std::vector<std::string>& args, const Options& options) {
     int out[2] = {-1, -1}, err[2] = {-1, -1};
@@ -741,18 +598,8 @@ bool Session::waitForRead(std::chrono::milliseconds deadline) {
         deadline);
 }
 
-pid_t Session::program() const {
-    if (!jobControl_) {
-        return pid_;
-    }
-    const std::string shell = std::to_string(pid_);
-    std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
-    pid_t job = -1;
-    if (!(children >> job)) {
-        return -1;
-    }
-    return job;
-}
+// The stand-in shell has one child: the job.
+pid_t Session::program() const { return jobControl_ ? firstChild(pid_) : pid_; }
 
 bool Session::waitBlockedWriting(int fd, std::chrono::milliseconds deadline) {
     const auto end = Clock::now() + deadline;
@@ -827,24 +674,7 @@ std::size_t Session::stdoutCapacity() const {
     return size > 0 ? static_cast<std::size_t>(size) : 0;
 }
 
-std::chrono::milliseconds Session::processorTime() const {
-    std::ifstream stat("/proc/" + std::to_string(program()) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text) || text.rfind(')') == std::string::npos) {
-        return std::chrono::milliseconds(-1);
-    }
-    // After the name in parentheses: the state, then fields 4 to 13, then
-    // utime and stime, in clock ticks.
-    std::istringstream fields(text.substr(text.rfind(')') + 1));
-    std::string field;
-    for (int i = 3; i <= 13 && fields >> field; ++i) {
-    }
-    long long user = 0, system = 0;
-    if (!(fields >> user >> system)) {
-        return std::chrono::milliseconds(-1);
-    }
-    return std::chrono::milliseconds((user + system) * 1000 / sysconf(_SC_CLK_TCK));
-}
+std::chrono::milliseconds Session::processorTime() const { return pty::processorTime(program()); }
 
 long Session::peakMemoryKiB() const {
     return static_cast<long>(procNumber(pid_, "status", "VmHWM:"));
@@ -866,28 +696,8 @@ void Session::receiveGiven() {
 
 std::vector<Descriptor> Session::descriptors() {
     receiveGiven();
-    std::vector<Descriptor> found;
     const pid_t watched = program();
-    if (watched <= 0) {
-        return found;
-    }
-    std::error_code failed;
-    for (const auto& entry :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(watched) + "/fd", failed)) {
-        const int fd = std::atoi(entry.path().filename().c_str());
-        if (fd <= STDERR_FILENO || fd == heldAt_) {
-            continue;
-        }
-        Descriptor seen{fd, descriptorPath(watched, fd)};
-        for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-            seen.copyOfAStream = seen.copyOfAStream ||
-                                 syscall(SYS_kcmp, watched, watched, KCMP_FILE, fd, stream) == 0;
-        }
-        found.push_back(seen);
-    }
-    std::sort(found.begin(), found.end(),
-              [](const Descriptor& a, const Descriptor& b) { return a.fd < b.fd; });
-    return found;
+    return watched > 0 ? descriptorsBeyondStreams(watched, heldAt_) : std::vector<Descriptor>();
 }
 
 std::string Session::streamPath(int fd) const {

@@ -1,6 +1,8 @@
 // Drives a program on a fresh pseudo-terminal, as a person at a terminal
 // would: it waits for text to appear, types keys, and collects every byte
-// the terminal received and how the program ended.
+// the terminal received and how the program ended. A program run as a job
+// is the job of a stand-in shell (job_shell.h); what a session reads of the
+// running program, it reads in /proc (proc_watch.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "deadline.h"
+#include "proc_watch.h"  // pty::Descriptor, and pty::waitingForAKey for any pid
 #include "ptyio.h"
 
 namespace pty {
@@ -112,13 +115,6 @@ struct Ending {
     int status = -1;      // exit status when exited
     int signal = 0;       // the signal that ended it, if any
     bool timedOut = false;
-};
-
-// One of a running program's descriptors, as /proc shows it.
-struct Descriptor {
-    int fd = -1;
-    std::string path;            // what it leads to: /dev/pts/3, /dev/tty, pipe:[...]
-    bool copyOfAStream = false;  // it shares its open file with descriptor 0, 1 or 2
 };
 
 class Session {
@@ -250,10 +246,6 @@ class Session {
     int heldAt_ = -2;
     int keptTerminal_ = -1;
 };
-
-// Whether `pid` is blocked waiting for a key: in ppoll, or in a read of
-// its standard input.
-bool waitingForAKey(pid_t pid);
 
 // Shows control bytes and bytes outside ASCII as escapes.
 std::string escape(std::string_view bytes);

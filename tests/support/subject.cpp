@@ -66,6 +66,8 @@ std::vector<std::string> command(const std::string& title,
     return args;
 }
 
+std::vector<std::string> fruit() { return command("Fruit", {"apple", "banana", "cherry"}); }
+
 std::vector<std::string> numbered(int count, const std::string& stem) {
     std::vector<std::string> options;
     for (int i = 1; i <= count; ++i) {

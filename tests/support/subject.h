@@ -19,6 +19,11 @@ std::string binary();
 // The command line that runs it with `title` and `options`.
 std::vector<std::string> command(const std::string& title, const std::vector<std::string>& options);
 
+// The command line of the menu most tests drive: the title "Fruit" and the
+// options apple, banana and cherry. A function rather than a constant, so
+// that binary() is read when a test runs, not while statics are made.
+std::vector<std::string> fruit();
+
 // `count` options: `stem` and a number, from 1 up.
 std::vector<std::string> numbered(int count, const std::string& stem = "option ");
 

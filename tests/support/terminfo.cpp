@@ -1,5 +1,7 @@
 #include "terminfo.h"
 
+#include <gtest/gtest.h>
+
 // term.h defines lower-case macros such as `lines` and `columns`; it stays
 // in this file.
 #include <curses.h>
@@ -28,6 +30,12 @@ std::optional<std::string> capability(const std::string& term, const char* name)
     return result;
 }
 
+std::string xterm(const char* name) {
+    const auto value = capability("xterm", name);
+    EXPECT_TRUE(value) << "xterm has no " << name;
+    return value.value_or("(xterm has no " + std::string(name) + ")");
+}
+
 std::optional<std::string> cursorTo(const std::string& term, int row, int column) {
     const std::optional<std::string> move = capability(term, "cup");
     if (!move) {
@@ -41,6 +49,11 @@ std::optional<std::string> cursorTo(const std::string& term, int row, int column
 std::string after(const std::string& out, const std::string& marker) {
     const auto at = out.rfind(marker);
     return at == std::string::npos ? std::string() : out.substr(at + marker.size());
+}
+
+bool leftOpen(const std::string& out, const char* opening, const char* closing) {
+    return out.find(xterm(opening)) != std::string::npos &&
+           after(out, xterm(opening)).find(xterm(closing)) == std::string::npos;
 }
 
 std::string afterEnd(const std::string& out, const std::string& term) {

@@ -11,12 +11,22 @@ namespace terminfo {
 // nothing when the description lacks it or the type is unknown.
 std::optional<std::string> capability(const std::string& term, const char* name);
 
+// The xterm description's own string `name`, which curses writes for it;
+// a test that asks for one xterm lacks fails, and gets a text no output
+// holds.
+std::string xterm(const char* name);
+
 // The cursor-address sequence of terminal type `term` for the 0-based `row`
 // and `column`; nothing when the description has none.
 std::optional<std::string> cursorTo(const std::string& term, int row, int column);
 
 // The text that follows the last `marker` in `out`; nothing without one.
 std::string after(const std::string& out, const std::string& marker);
+
+// Whether `out` holds xterm's `opening` with no `closing` after its last
+// one: the cursor hidden and not shown again, the alternate screen entered
+// and not left.
+bool leftOpen(const std::string& out, const char* opening, const char* closing);
 
 // What the terminal received after curses ended, for a run with TERM=`term`:
 // on curses' last show-cursor sequence follow its leaving the alternate
