@@ -225,9 +225,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A terminal that another program left non-blocking is so again after the choice,
         EndingCase{"enterNonBlocking", Way::enter, Stdout::terminal, "xterm", exitsWith(0), true, 0,
                    true, true},
-        // and after Ctrl-C.
+        // and after Ctrl-C,
         EndingCase{"interruptNonBlocking", Way::interrupt, Stdout::terminal, "xterm", exitsWith(1),
                    true, 0, true, true},
+        // and after any other ending signal, Ctrl-\ among them.
+        EndingCase{"quitNonBlocking", Way::quit, Stdout::terminal, "xterm", killedBy(SIGQUIT), true,
+                   0, true, true},
         EndingCase{"quit", Way::quit, Stdout::terminal, "xterm", killedBy(SIGQUIT), true},
         EndingCase{"quitPiped", Way::quit, Stdout::pipe, "xterm", killedBy(SIGQUIT), true},
         EndingCase{"terminate", Way::terminate, Stdout::terminal, "xterm", exitsWith(1), true},
