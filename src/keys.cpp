@@ -11,6 +11,7 @@
 #include <csignal>
 
 #include "signals.h"
+#include "streams.h"
 
 namespace {
 
@@ -35,7 +36,6 @@ Source awaitKey(int fd, bool readNothing, const sigset_t& letIn);
 KeyRead redrawAfterResume(HeldStops& held, bool continued, const std::function<void()>& redraw);
 void takeModesAgain();
 bool keysTerminalElsewhere();
-bool sameDevice(int a, int b);
 
 }  // namespace
 
@@ -51,7 +51,7 @@ FILE* openKeys() {
         close(fd);
         fd = high;
     }
-    if (fd >= 0 && !sameDevice(fd, STDIN_FILENO)) {
+    if (fd >= 0 && !sameTerminal(fd, STDIN_FILENO)) {
         close(fd);
         fd = -1;
     }
@@ -201,11 +201,6 @@ bool keysTerminalElsewhere() {
     }
     const pid_t foreground = tcgetpgrp(STDIN_FILENO);
     return foreground > 0 && foreground != getpgrp();
-}
-
-bool sameDevice(int a, int b) {
-    unsigned first = 0, second = 0;
-    return ioctl(a, TIOCGDEV, &first) == 0 && ioctl(b, TIOCGDEV, &second) == 0 && first == second;
 }
 
 }  // namespace

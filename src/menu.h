@@ -15,6 +15,13 @@
 // written byte for byte.
 void printOptions(std::vector<std::string> options, int selected);
 
+// The rendition of pickone's own forms, and of nothing else: reverse video,
+// which typed text cannot bring since its own escapes are shown too. 27
+// ends the reverse alone, so that the marked line stays bold blue around a
+// form.
+inline constexpr std::string_view kFormStart = "\033[7m";
+inline constexpr std::string_view kFormEnd = "\033[27m";
+
 // What the terminal is shown of `text`, which comes from outside: it never
 // commands the terminal, stays on one row, and never looks like another
 // text. Printable ASCII and valid UTF-8 are kept as they are (combining

@@ -22,12 +22,10 @@ using namespace std::chrono_literals;
 constexpr auto kMoment = 200ms;        // reading for longer shows the line
 constexpr auto kBetweenDraws = 250ms;  // the least time from one draw to the next
 
-// The line, as pickone's own forms are drawn: in reverse video, ended by 27
-// alone. It is drawn from the first column of the cursor's row, and erased
-// with EL, which clears the row from the cursor on.
+// The line, as pickone's own forms are drawn (menu.h). It is drawn from the
+// first column of the cursor's row, and erased with EL, which clears the
+// row from the cursor on.
 constexpr std::string_view kReturn = "\r";
-constexpr std::string_view kFormStart = "\033[7m";
-constexpr std::string_view kFormEnd = "\033[27m";
 constexpr std::string_view kEraseRest = "\033[K";
 constexpr std::string_view kErase = "\r\033[K";
 constexpr std::string_view kReading = "reading the options\xE2\x80\xA6 ";  // U+2026 in UTF-8

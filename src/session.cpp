@@ -99,11 +99,13 @@ SessionStart useTerminal(Input stdinWas, const sigset_t& before) {
         return {SessionStart::Failure::cannotUse, failure};
     }
     keysForCurses = openKeys();
-    if (keysForCurses != stdin && roomForCurses() != 0) {
+    int failure = roomForCurses();
+    if (failure != 0 && keysForCurses != stdin) {
         giveUpKeys();
         keysForCurses = stdin;
+        failure = roomForCurses();
     }
-    if (const int failure = roomForCurses()) {
+    if (failure != 0) {
         return {SessionStart::Failure::cannotUse, failure};
     }
     if (drawsOnAnotherJob(before)) {

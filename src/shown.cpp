@@ -20,12 +20,6 @@ constexpr unsigned char kDelete = 0x7F;
 // the start of a row.
 constexpr char32_t kPointer = 0x276F;
 
-// Every shown form is drawn in reverse video, which typed text cannot have
-// since its own escapes are shown too. 27 ends the reverse alone, so that
-// the marked line stays bold blue around a form.
-constexpr std::string_view kFormStart = "\033[7m";
-constexpr std::string_view kFormEnd = "\033[27m";
-
 unsigned char byteAt(std::string_view text, std::size_t at) {
     return static_cast<unsigned char>(text[at]);
 }

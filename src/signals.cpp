@@ -92,7 +92,7 @@ constexpr int kEnding[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABR
 template <typename Visit>
 void forEachEnding(const Visit& visit);
 bool cursesTakes(int number);
-void catchEndingSignals(bool ofCurses);
+void catchEndingSignalsOf(bool ofCurses);
 void catchJobSignals();
 void wrapCurses(int number, struct sigaction& cursesOwn, void (*wrapper)(int), bool restartReads);
 bool present(const char* capability);
@@ -210,7 +210,7 @@ void catchEndingSignals() {
     for (std::size_t i = 0; i < std::size(kCursesSignals); ++i) {
         sigaction(kCursesSignals[i], nullptr, &cursesFound[i]);
     }
-    catchEndingSignals(false);
+    catchEndingSignalsOf(false);
 }
 
 void releaseEndingSignals() {
@@ -228,7 +228,7 @@ void releaseEndingSignals() {
 }
 
 void catchSessionSignals() {
-    catchEndingSignals(true);  // those curses left at their default
+    catchEndingSignalsOf(true);  // those curses left at their default
     // Without SA_RESTART, a key read that a stop broke into fails instead
     // of going on, and the key read draws.
     wrapCurses(SIGTSTP, shared.cursesStop, stopThenNote, false);
@@ -252,7 +252,6 @@ void releaseSignals() {
     for (std::size_t i = 0; i < std::size(kCursesSignals); ++i) {
         sigaction(kCursesSignals[i], &cursesFound[i], nullptr);
     }
-    useKeys(STDIN_FILENO, false);
 }
 
 // --- What the key read learns ------------------------------------------------
@@ -320,7 +319,7 @@ bool cursesTakes(int number) {
 // the others, gets leaveOnSignal. One that is ignored, or has a handler of
 // this process's own (a sanitizer's), is put back at once: installing
 // returns what was there, one call for each signal.
-void catchEndingSignals(bool ofCurses) {
+void catchEndingSignalsOf(bool ofCurses) {
     struct sigaction leave {};
     leave.sa_handler = leaveOnSignal;
     sigfillset(&leave.sa_mask);

@@ -37,13 +37,6 @@ bool readable(int fd) {
     return mode >= 0 && mode != O_WRONLY;
 }
 
-// Whether two terminal descriptors lead to the same terminal; the kernel
-// names the device behind each, also behind /dev/tty.
-bool sameTerminal(int a, int b) {
-    unsigned first = 0, second = 0;
-    return ioctl(a, TIOCGDEV, &first) == 0 && ioctl(b, TIOCGDEV, &second) == 0 && first == second;
-}
-
 // The session's terminal: where it was found and a descriptor of it,
 // which `opened` says was opened here; or why none could be looked at.
 struct Found {
@@ -146,6 +139,11 @@ void putBack(int fd, Moved& moved) {
 }
 
 }  // namespace
+
+bool sameTerminal(int a, int b) {
+    unsigned first = 0, second = 0;
+    return ioctl(a, TIOCGDEV, &first) == 0 && ioctl(b, TIOCGDEV, &second) == 0 && first == second;
+}
 
 bool keysFromTerminal(Input stdinWas) {
     const Found found = findTerminal();

@@ -27,6 +27,11 @@
 // from it.
 enum class Input { mayHoldKeys, heldTheOptions };
 
+// Whether two terminal descriptors lead to the same terminal; the kernel
+// names the device behind each, also behind /dev/tty. False where it
+// cannot say (an emulator without TIOCGDEV).
+[[nodiscard]] bool sameTerminal(int a, int b);
+
 // Whether a session begun now would read the keys from its terminal,
 // rather than from standard input as it is; nothing moves. Opens (and
 // closes) /dev/tty only when neither standard output nor standard input
